@@ -160,7 +160,9 @@ TEST(RawStripCounts, CountsThatLieAreRefusedWhereTheWholeFileDevelopsAndImports)
         for (const QString& l : d.errors.split(QLatin1Char('\n')))
             if (l.startsWith(QLatin1String("lmv-develop:")))
                 lines << l;
-        ASSERT_EQ(lines.size(), 1) << d.errors.toStdString();
+        EXPECT_EQ(lines.size(), 1) << d.errors.toStdString();
+        if (lines.size() != 1)
+            continue;
         EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(m.name))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QLatin1String(m.says))) << lines[0].toStdString();
         EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + m.name + QStringLiteral(".tif")));
@@ -184,7 +186,9 @@ TEST(RawStripCounts, CountsThatLieAreRefusedWhereTheWholeFileDevelopsAndImports)
             continue;
         }
         const QStringList lines = linesNaming(err, m.name);
-        ASSERT_EQ(lines.size(), 1) << err.toStdString();
+        EXPECT_EQ(lines.size(), 1) << err.toStdString();
+        if (lines.size() != 1)
+            continue;
         EXPECT_TRUE(lines[0].contains(QLatin1String(m.says))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(QLatin1String("; not imported"))) << lines[0].toStdString();
         EXPECT_FALSE(out.contains(m.name + QStringLiteral(": master"))) << out.toStdString();
