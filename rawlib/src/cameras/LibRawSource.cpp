@@ -135,11 +135,62 @@ bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint
     return true;
 }
 
+// The strips (or tiles) of one image directory, as its tags give them.
+struct ImagePieces
+{
+    struct Piece
+    {
+        uint64_t offset, bytes;
+    };
+    std::vector<Piece> pieces;
+    bool tiled = false;
+    uint64_t width = 0, height = 0, rowsPerStrip = 0, bits = 0, samples = 1, planes = 1;
+};
+
+// A directory's pieces within the file, and no piece starting inside another: doubled byte counts
+// run into the next strip or past the end. Pieces at one offset (some writers share one strip's
+// bytes) and gaps between pieces pass.
+bool piecesInside(const ImagePieces& image, uint64_t size, QString& why)
+{
+    const char* kind = image.tiled ? "tile" : "strip";
+    std::vector<size_t> order;
+    for (size_t i = 0; i < image.pieces.size(); ++i) {
+        const ImagePieces::Piece& p = image.pieces[i];
+        // One that starts inside the file and runs past its end is what a cut copy leaves (or a
+        // byte count that lies); one that starts past it has a damaged offset.
+        if (p.offset > size || p.bytes > size - p.offset) {
+            why = QStringLiteral("%1its %2 %3 (%4 bytes at offset %5) lies past the end of the file (%6 bytes)")
+                      .arg(p.offset < size ? QStringLiteral("unexpected end of file: ") : QString(), QLatin1String(kind),
+                           QString::number(i), QString::number(p.bytes), QString::number(p.offset),
+                           QString::number(size));
+            return false;
+        }
+        if (p.bytes > 0)
+            order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return image.pieces[a].offset < image.pieces[b].offset ||
+               (image.pieces[a].offset == image.pieces[b].offset && a < b);
+    });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const ImagePieces::Piece &a = image.pieces[order[k - 1]], &b = image.pieces[order[k]];
+        if (b.offset != a.offset && b.offset < a.offset + a.bytes) {
+            why = QStringLiteral("its %1 %2 (%3 bytes at offset %4) runs into %1 %5 at offset %6 (its byte count "
+                                 "does not match)")
+                      .arg(QLatin1String(kind), QString::number(order[k - 1]), QString::number(a.bytes),
+                           QString::number(a.offset), QString::number(order[k]), QString::number(b.offset));
+            return false;
+        }
+    }
+    return true;
+}
+
 // LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
 // pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
 // container (the main chain, its sub-directories and the EXIF directory) is therefore checked
-// first: every entry's data must lie inside the file. Other containers pass unchecked.
-bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
+// first: every entry's data must lie inside the file, and so must every image's strips or tiles
+// (see piecesInside). Other containers pass unchecked. The images' pieces go to `images`.
+bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, std::vector<ImagePieces>& images)
 {
     if (size < 8 || !((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
         return true;
@@ -154,6 +205,7 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
     // and RW2 have their own), except Canon's CRW heap, whose directory comes last.
     if (isCiff(bytes, size))
         return CiffHeap::directoryInside(bytes, size, why);
+    const bool panasonic = little && bytes[2] == 'U' && bytes[3] == 0;
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;
     uint64_t makerNote = 0, makerNoteBytes = 0;
@@ -172,6 +224,8 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
             why = QStringLiteral("a directory runs past the file's end");
             return false;
         }
+        ImagePieces image;
+        std::vector<uint64_t> offsets, counts;
         for (unsigned i = 0; i < count; ++i) {
             const uint64_t e = at + 2 + uint64_t(i) * 12;
             const unsigned tag = u16(e), type = u16(e + 2);
@@ -183,6 +237,34 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
                 why = QStringLiteral("its directory entry for tag %1 points outside the file").arg(tag);
                 return false;
             }
+            // A whole number of the entry, and all of them for the pieces' places and sizes.
+            const bool whole = type == 3 || type == 4 || type == 13;
+            const auto value = [&](uint64_t k) -> uint64_t { return type == 3 ? u16(data + 2 * k) : u32(data + 4 * k); };
+            const auto all = [&](std::vector<uint64_t>& to) {
+                to.clear();
+                for (uint64_t k = 0; k < n; ++k)
+                    to.push_back(value(k));
+            };
+            if (whole) {
+                switch (tag) {
+                case 256: image.width = value(0); break;
+                case 257: image.height = value(0); break;
+                case 258: image.bits = value(0); break;
+                case 277: image.samples = value(0); break;
+                case 278: image.rowsPerStrip = value(0); break;
+                case 284: image.planes = value(0); break;
+                case 273: all(offsets); break;
+                case 279: all(counts); break;
+                case 324: all(offsets); image.tiled = true; break;
+                case 325: all(counts); break;
+                // Panasonic's raw data offset, beside its strip byte count.
+                case 280:
+                    if (panasonic)
+                        all(offsets);
+                    break;
+                default: break;
+                }
+            }
             // Sub-directories and the EXIF directory are walked too.
             if ((tag == 330 || tag == 34665) && (type == 4 || type == 13))
                 for (uint64_t k = 0; k < std::min<uint64_t>(n, 16); ++k)
@@ -192,9 +274,62 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
                 makerNoteBytes = length;
             }
         }
+        if (!offsets.empty() && offsets.size() == counts.size()) {
+            for (size_t k = 0; k < offsets.size(); ++k)
+                image.pieces.push_back({offsets[k], counts[k]});
+            if (!piecesInside(image, size, why))
+                return false;
+            images.push_back(std::move(image));
+        }
         pending.push_back(u32(at + 2 + uint64_t(count) * 12));
     }
     return makerNoteBytes == 0 || makerNoteInside(bytes, size, makerNote, makerNoteBytes, little, why);
+}
+
+// Raw data that need bytes past their strips, which the file holds: the strips' byte counts lie.
+QString pastStripsReason()
+{
+    return QStringLiteral("its raw data run past the end of their strips (their byte count does not match)");
+}
+
+// The image whose pieces hold the raw data LibRaw unpacks from `dataOffset`; null when none does.
+const ImagePieces* rawImage(const std::vector<ImagePieces>& images, uint64_t dataOffset)
+{
+    for (const ImagePieces& image : images)
+        if (!image.pieces.empty() && image.pieces.front().offset == dataOffset)
+            return &image;
+    return nullptr;
+}
+
+// LibRaw's loaders of plain samples read rows x width x bits / 8 bytes of the strips: a strip that
+// holds fewer (a halved byte count) leaves them short of rows, or has LibRaw take the data for
+// another packing. Only those loaders are judged: compressed strips have no fixed size (and
+// some makers' compressed data are marked uncompressed).
+bool stripsHoldTheirRows(const ImagePieces& image, const char* loader, QString& why)
+{
+    static const char* const plain[] = {"packed_load_raw()", "unpacked_load_raw()", "eight_bit_load_raw()"};
+    if (std::none_of(std::begin(plain), std::end(plain), [&](const char* p) { return std::strcmp(p, loader) == 0; }))
+        return true;
+    if (image.tiled || image.width == 0 || image.height == 0 || image.bits == 0 || image.bits > 32 ||
+        image.samples == 0 || image.samples > 16)
+        return true;
+    const uint64_t rows = image.rowsPerStrip > 0 && image.rowsPerStrip < image.height ? image.rowsPerStrip : image.height;
+    const uint64_t perPlane = image.planes == 2 ? 1 : image.samples;
+    const uint64_t strips = (image.height + rows - 1) / rows;
+    // Strips of every plane one after another when they are separate; too few strips for the
+    // rows is not judged here.
+    if (image.pieces.size() < strips)
+        return true;
+    for (size_t i = 0; i < image.pieces.size(); ++i) {
+        const uint64_t first = (i % strips) * rows, inStrip = std::min(rows, image.height - first);
+        const uint64_t need = inStrip * image.width * image.bits * perPlane / 8;
+        if (image.pieces[i].bytes < need) {
+            why = QStringLiteral("its strip %1 holds %2 bytes, its rows need %3 (its byte count does not match)")
+                      .arg(QString::number(i), QString::number(image.pieces[i].bytes), QString::number(need));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The file's bytes as LibRaw's loaders read them while they unpack, with `fill` served for up to
@@ -202,15 +337,20 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
 // served. A loader that runs past the end does not always say so (a packed row missing its last
 // bytes is read as bits of ones), but it always reads there: its samples then either do not
 // depend on the fill (it only read ahead), or the data are cut short.
+// The raw data's strips [stripFrom, stripTo), when known, end the data the same way for a loader
+// that reads on from inside them (one that seeks elsewhere, to a table say, reads the file): a
+// loader whose samples depend on what follows the strips needs more bytes than their counts give.
 class EdgeStream : public LibRaw_abstract_datastream
 {
 public:
-    EdgeStream(const unsigned char* data, uint64_t size, uint64_t padding, unsigned char fill)
-        : m_data(data), m_size(size), m_end(size + padding), m_fill(fill),
-          m_inner(const_cast<unsigned char*>(data), size_t(size))
+    EdgeStream(const unsigned char* data, uint64_t size, uint64_t padding, unsigned char fill, uint64_t stripFrom = 0,
+               uint64_t stripTo = 0)
+        : m_data(data), m_size(size), m_end(size + padding), m_fill(fill), m_stripFrom(stripFrom),
+          m_stripTo(stripTo < size ? stripTo : 0), m_inner(const_cast<unsigned char*>(data), size_t(size))
     {
     }
-    bool pastEnd() const { return m_pastEnd; }
+    bool pastEnd() const { return m_pastEnd || m_pastStrips; }
+    bool pastStrips() const { return m_pastStrips; }
 
     int valid() override { return 1; }
     int read(void* to, size_t size, size_t count) override
@@ -219,11 +359,12 @@ public:
             return 0;
         const uint64_t want = uint64_t(size) * uint64_t(count);
         const uint64_t n = m_at < m_end ? std::min(want, m_end - m_at) : 0;
-        const uint64_t real = m_at < m_size ? std::min(n, m_size - m_at) : 0;
+        const uint64_t last = dataEnd();
+        const uint64_t real = m_at < last ? std::min(n, last - m_at) : 0;
         std::memcpy(to, m_data + m_at, size_t(real));
         if (n > real) {
             std::memset(static_cast<unsigned char*>(to) + real, m_fill, size_t(n - real));
-            m_pastEnd = true;
+            notePast(m_at + n);
         }
         if (want > n)
             m_pastEnd = true;
@@ -239,6 +380,7 @@ public:
         else if (whence == SEEK_END)
             to += int64_t(m_size);
         m_at = to < 0 ? 0 : std::min<uint64_t>(uint64_t(to), m_end);
+        m_inStrips = m_stripTo > 0 && m_at >= m_stripFrom && m_at < m_stripTo;
         return 0;
     }
     INT64 tell() override { return INT64(m_at); }
@@ -249,8 +391,8 @@ public:
             m_pastEnd = true;
             return -1;
         }
-        if (m_at >= m_size) {
-            m_pastEnd = true;
+        if (m_at >= dataEnd()) {
+            notePast(m_at + 1);
             ++m_at;
             return m_fill;
         }
@@ -291,10 +433,20 @@ public:
     void* make_jas_stream() override { return nullptr; }
 
 private:
+    // Where the bytes a read at the cursor may take end: the strips' end for a read from inside them.
+    uint64_t dataEnd() const { return m_inStrips ? m_stripTo : m_size; }
+    void notePast(uint64_t reached)
+    {
+        m_pastStrips = m_pastStrips || m_inStrips;
+        m_pastEnd = m_pastEnd || reached > m_size;
+    }
+
     const unsigned char* m_data;
     uint64_t m_size, m_end, m_at = 0;
     unsigned char m_fill;
-    bool m_pastEnd = false;
+    uint64_t m_stripFrom, m_stripTo;
+    bool m_inStrips = false;
+    bool m_pastEnd = false, m_pastStrips = false;
     LibRaw_buffer_datastream m_inner;
 };
 
@@ -405,13 +557,15 @@ public:
     bool identify(int64_t fileBytes);
 
     // LibRaw's unpacking, its loaders reading the file's bytes through an EdgeStream that serves
-    // `fill` past the end; `pastEnd` says whether they read there.
-    int unpackFilled(unsigned char fill, bool& pastEnd)
+    // `fill` past the end (and, with `stripsEnd`, past the raw data's strips); `pastEnd` says
+    // whether they read past either, `pastStrips` whether past the strips.
+    int unpackFilled(unsigned char fill, bool& pastEnd, bool stripsEnd = false, bool* pastStrips = nullptr)
     {
+        limitToStrips = stripsEnd && stripTo > 0;
         internal_data_t* const data = &libraw_internal_data.internal_data;
         LibRaw_abstract_datastream* const own = data->input;
         const int ownInternal = data->input_internal;
-        EdgeStream edge(memory, memorySize, padding(), fill);
+        EdgeStream edge(memory, memorySize, padding(), fill, stripsEnd ? stripFrom : 0, stripsEnd ? stripTo : 0);
         // LibRaw lets go of everything after an error, its stream too: not of this one.
         struct Restore
         {
@@ -432,6 +586,8 @@ public:
         data->input_internal = 0;
         const int rc = LibRaw::unpack();
         pastEnd = edge.pastEnd();
+        if (pastStrips)
+            *pastStrips = edge.pastStrips();
         return rc;
     }
     // How far past the end the loaders find the fill: as far as two bytes a sample reach, within
@@ -616,16 +772,30 @@ public:
         uint16_t* out = imgdata.rawdata.raw_image;
         const size_t pitch = imgdata.sizes.raw_pitch ? imgdata.sizes.raw_pitch / 2 : imgdata.sizes.raw_width;
         std::string why;
-        const CanonLosslessJpeg::Result r =
-            at > 0 && uint64_t(at) < memorySize && out
-                ? CanonLosslessJpeg::decode(memory + at, size_t(memorySize - uint64_t(at)), imgdata.sizes.raw_width,
-                                            imgdata.sizes.raw_height, internal->unpacker_data.cr2_slice, out, pitch, why)
-                : CanonLosslessJpeg::Result::NotTaken;
+        const auto decode = [&](uint64_t end) {
+            return at > 0 && uint64_t(at) < end && out
+                       ? CanonLosslessJpeg::decode(memory + at, size_t(end - uint64_t(at)), imgdata.sizes.raw_width,
+                                                   imgdata.sizes.raw_height, internal->unpacker_data.cr2_slice, out,
+                                                   pitch, why)
+                       : CanonLosslessJpeg::Result::NotTaken;
+        };
+        // The stream within its strips: one that needs more is the count's fault only when the
+        // file's bytes after them complete it.
+        const bool inStrips = limitToStrips && stripTo > uint64_t(at) && stripFrom <= uint64_t(at);
+        CanonLosslessJpeg::Result r = decode(inStrips ? stripTo : memorySize);
+        if (r == CanonLosslessJpeg::Result::Damaged && inStrips) {
+            why.clear();
+            r = decode(memorySize);
+            if (r == CanonLosslessJpeg::Result::Decoded && dataReason.isEmpty())
+                dataReason = pastStripsReason();
+        }
         if (r == CanonLosslessJpeg::Result::NotTaken)
             (this->*libRawLoader)();
         else if (r == CanonLosslessJpeg::Result::Damaged && dataReason.isEmpty())
             dataReason = QString::fromStdString(why);
     }
+
+    void clearDataErrors() { libraw_internal_data.unpacker_data.data_error = 0; }
 
     // LibRaw's own loader of the file's kind, as unpack chose it.
     void loadWithLibRaw() { (this->*libRawLoader)(); }
@@ -657,6 +827,9 @@ public:
     void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
     bool ciff = false;  // the file starts with a CRW heap's header
+    // The place of the strips that hold the raw data, [stripFrom, stripTo); stripTo 0 when unknown.
+    uint64_t stripFrom = 0, stripTo = 0;
+    bool limitToStrips = false; // the unpacking under way ends the raw data with their strips
 };
 
 bool LibRawSource::Private::identify(int64_t fileBytes)
@@ -1169,7 +1342,9 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
     QString why;
     d->ciff = isCiff(static_cast<const unsigned char*>(data), size);
-    if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
+    d->stripFrom = d->stripTo = 0;
+    std::vector<ImagePieces> images;
+    if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why, images))
         return d->fail(Failure::Damaged, why);
     d->memory = nullptr;
     d->memorySize = 0;
@@ -1178,7 +1353,21 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         return d->failLibRaw(rc, true);
     d->memory = static_cast<const unsigned char*>(data);
     d->memorySize = size;
-    return d->identify(int64_t(size));
+    if (!d->identify(int64_t(size)))
+        return false;
+    // The strips LibRaw takes its raw data from: their rows held, and their end the data's end.
+    const int64_t dataOffset = d->get_internal_data_pointer()->unpacker_data.data_offset;
+    if (const ImagePieces* raw = dataOffset > 0 ? rawImage(images, uint64_t(dataOffset)) : nullptr) {
+        if (!stripsHoldTheirRows(*raw, d->unpack_function_name(), why))
+            return d->fail(Failure::Damaged, why);
+        d->stripFrom = raw->pieces.front().offset;
+        for (const ImagePieces::Piece& p : raw->pieces)
+            d->stripTo = std::max(d->stripTo, p.offset + p.bytes);
+        // A count of nothing gives no end.
+        if (d->stripTo <= d->stripFrom)
+            d->stripFrom = d->stripTo = 0;
+    }
+    return true;
 }
 
 const CameraRawInfo& LibRawSource::info() const { return d->info; }
@@ -1196,29 +1385,48 @@ bool LibRawSource::unpack()
     if (std::strcmp(d->unpack_function_name(), "lossless_jpeg_load_raw()") == 0 && slice[0] &&
         (slice[1] == 0 || slice[2] == 0))
         return d->fail(Failure::Damaged, QStringLiteral("its raw data's slices have no width"));
-    bool pastEnd = false;
     try {
         d->useCanonLossless();
         d->useRowLoaders();
         const unsigned stage = d->imgdata.progress_flags;
-        rc = d->unpackFilled(0x00, pastEnd);
-        // A loader that read past the file's end and took what it found there: its samples must
-        // come out the same whatever lies there, or the data run past the end (LibRaw's packed
-        // loader, say, carries on without a word, inventing the missing bits). One that stopped
-        // there on an error is judged as any other error below.
-        if (pastEnd && rc == LIBRAW_SUCCESS && d->dataReason.isEmpty() && d->error_count() == 0) {
-            bool same = d->padding() > 0;
-            if (same) {
-                const std::vector<uint16_t> zeros = d->rawSamples();
-                bool again = false;
-                d->imgdata.progress_flags = stage; // LibRaw unpacks once unless told it has not
-                rc = d->unpackFilled(0xff, again);
-                same = rc == LIBRAW_SUCCESS && d->dataReason.isEmpty() && d->error_count() == 0 &&
-                       d->rawSamples() == zeros;
+        const auto clean = [&]() { return rc == LIBRAW_SUCCESS && d->dataReason.isEmpty() && d->error_count() == 0; };
+        // One unpacking, the loader's data ending where the file ends or, with `stripsEnd`, where
+        // the raw data's strips end; whether it read past that end (`past`, `pastStrips`) and its
+        // samples then depend on what it found there (`cut`).
+        bool pastStrips = false, cut = false;
+        const auto run = [&](bool stripsEnd) {
+            bool past = false;
+            d->imgdata.progress_flags = stage; // LibRaw unpacks once unless told it has not
+            d->dataReason.clear();
+            d->clearDataErrors();
+            rc = d->unpackFilled(0x00, past, stripsEnd, &pastStrips);
+            cut = false;
+            // A loader that read past the end and took what it found there: its samples must come
+            // out the same whatever lies there, or the data run past the end (LibRaw's packed
+            // loader, say, carries on without a word, inventing the missing bits). One that
+            // stopped there on an error is judged as any other error below.
+            if (past && clean()) {
+                bool same = d->padding() > 0;
+                if (same) {
+                    const std::vector<uint16_t> zeros = d->rawSamples();
+                    bool again = false;
+                    d->imgdata.progress_flags = stage;
+                    rc = d->unpackFilled(0xff, again, stripsEnd);
+                    same = clean() && d->rawSamples() == zeros;
+                }
+                cut = !same;
             }
-            if (!same)
-                return d->fail(Failure::Damaged, QStringLiteral("unexpected end of file"));
+        };
+        run(d->stripTo > 0);
+        // Data that need more than their strips hold: the byte counts lie when the file's own
+        // bytes after the strips make whole data of them.
+        if (pastStrips && (cut || !clean())) {
+            run(false);
+            if (!cut && clean())
+                return d->fail(Failure::Damaged, pastStripsReason());
         }
+        if (cut)
+            return d->fail(Failure::Damaged, QStringLiteral("unexpected end of file"));
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
     }

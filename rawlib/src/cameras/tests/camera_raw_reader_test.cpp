@@ -2440,7 +2440,7 @@ TEST_P(CutCameraRaws, SayTheirDataEndEarly)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     // A camera writes its directories before the data, so a cut file keeps them and loses the
     // data's end: an MRW is cut so. The test support writes TIFF directories after the data; as
-    // a cut one, such a file has the data's offset in its directory moved on so that the data
+    // a cut one, such a file has its strips' offsets in its directory moved on so that the data
     // run a third of their length past the file's end.
     LibRawSource source;
     ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
@@ -2451,16 +2451,11 @@ TEST_P(CutCameraRaws, SayTheirDataEndEarly)
         bytes.truncate(int(at + (uint32_t(bytes.size()) - at) * 2 / 3));
     } else {
         const uint32_t moved = uint32_t(bytes.size()) - (uint32_t(bytes.size()) - at) * 2 / 3;
-        auto word = [](uint32_t v, bool big) {
-            QByteArray b(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                b[big ? 3 - i : i] = char(v >> (8 * i));
-            return b;
-        };
-        const bool big = bytes.startsWith("MM");
-        const int entry = bytes.lastIndexOf(word(at, big));
-        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
-        bytes.replace(entry, 4, word(moved, big));
+        const smallraws::StripValues strips = smallraws::stripsAt(bytes, at);
+        ASSERT_FALSE(strips.offsets.empty());
+        ASSERT_GT(strips.offsets.front(), int(at)) << "the data's offset is not in a directory after the data";
+        // Every strip alike: a cut file keeps its strips' places.
+        smallraws::moveStrips(bytes, strips, moved - at);
     }
     const QString name = QStringLiteral("cut.%1").arg(QLatin1String(cam.extension));
     const QString cut = writeFile(dir.filePath(name), bytes);
@@ -2533,7 +2528,7 @@ TEST_P(CutShortCameraRaws, AreRefusedOrKeepEverySample)
         EXPECT_TRUE(refused.startsWith(QStringLiteral("the raw data of '%1' is damaged: ").arg(name)))
             << refused.toStdString();
         if (r.dataLast) {
-            EXPECT_TRUE(refused.endsWith(QLatin1String("unexpected end of file"))) << refused.toStdString();
+            EXPECT_TRUE(refused.contains(QLatin1String("unexpected end of file"))) << refused.toStdString();
         }
     }
 }
@@ -2728,17 +2723,17 @@ TEST_F(CameraRawReaders, RawDataRunningPastTheFilesEndByAByteAreRefused)
         QByteArray bytes;
         ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension))), cam, r, at, bytes));
         ASSERT_GT(at, 0u);
-        const bool big = bytes.startsWith("MM");
-        auto word = [big](uint32_t v) { return smallraws::word(big, v); };
-        const int entry = bytes.lastIndexOf(word(at));
-        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+        const smallraws::StripValues strips = smallraws::stripsAt(bytes, at);
+        ASSERT_FALSE(strips.offsets.empty());
+        ASSERT_GT(strips.offsets.front(), int(at)) << "the data's offset is not in a directory after the data";
         // The NEF's samples are 16-bit words, the PEF's packed.
         const uint32_t rowBytes = uint32_t(r.rawWidth) * uint32_t(family == CameraRawFixture::Family::Nef ? 16 : cam.bits) / 8;
         const uint32_t dataBytes = rowBytes * uint32_t(r.rawHeight);
         for (const uint32_t past : {0u, 1u, 2u, rowBytes}) {
             SCOPED_TRACE(testing::Message() << "the data " << past << " bytes past the end");
+            // Every strip moved on alike (the NEF's four among them), as data laid out later.
             QByteArray moved = bytes;
-            moved.replace(entry, 4, word(uint32_t(bytes.size()) - dataBytes + past));
+            smallraws::moveStrips(moved, strips, uint32_t(bytes.size()) - dataBytes + past - at);
             const QString name = QStringLiteral("past.%1").arg(QLatin1String(cam.extension));
             const QString why = CameraRawRoute::refusal(writeFile(dir.filePath(name), moved));
             EXPECT_EQ(why.contains(QLatin1String("unexpected end of file")), past > 0) << why.toStdString();
@@ -2793,13 +2788,34 @@ TEST_F(CameraRawReaders, RowsOfEveryPackingDecodeAsLibRawAloneDecodesThem)
             };
             replaceShort(0x0102, 14, 12);
             replaceShort(0x0103, 1, 34713);
-            QByteArray counts, first;
-            od.u32(counts, uint32_t(16 * r.rawWidth * 2));
-            od.u32(counts, uint32_t(16 * r.rawWidth * 2));
-            od.u32(first, uint32_t((r.rawWidth + 9) / 10 * 16 * r.rawHeight));
-            const int at = bytes.indexOf(counts);
-            ASSERT_GT(at, 0);
-            bytes.replace(at, first.size(), first);
+            // One strip of all the rows, its count the packing's: the support's four strips of
+            // sixteen rows would overlap it.
+            const auto replaceLongs = [&](uint16_t tag, uint32_t count, uint32_t value) {
+                QByteArray entry, other;
+                od.u16(entry, tag);
+                od.u16(entry, CameraRawFixture::Long);
+                od.u32(entry, count);
+                const int at = bytes.indexOf(entry);
+                ASSERT_GT(at, 0) << tag;
+                ASSERT_EQ(bytes.indexOf(entry, at + 1), -1) << tag;
+                od.u16(other, tag);
+                od.u16(other, CameraRawFixture::Long);
+                od.u32(other, 1);
+                od.u32(other, value);
+                bytes.replace(at, other.size(), other);
+            };
+            const int strips = (r.rawHeight + 15) / 16;
+            QByteArray offsets;
+            od.u16(offsets, 0x0111);
+            od.u16(offsets, CameraRawFixture::Long);
+            od.u32(offsets, uint32_t(strips));
+            const int offsetsAt = bytes.indexOf(offsets);
+            ASSERT_GT(offsetsAt, 0);
+            const int array = int(smallraws::valueAt(bytes, od.big, offsetsAt + 8, 4));
+            const uint32_t dataAt = smallraws::valueAt(bytes, od.big, array, 4);
+            replaceLongs(0x0111, uint32_t(strips), dataAt);
+            replaceLongs(0x0117, uint32_t(strips), uint32_t((r.rawWidth + 9) / 10 * 16 * r.rawHeight));
+            replaceLongs(0x0116, 1, uint32_t(r.rawHeight));
             // Rows of 153 bytes: ten samples in fifteen, then a byte that must be 0.
             LibRawSource source;
             ASSERT_TRUE(source.openFile(writeFile(dir.filePath(QStringLiteral("probe.nef")), bytes)));
@@ -3143,11 +3159,11 @@ int LibRaw::open_buffer(void* buffer, size_t size)
     return real(this, buffer, size);
 }
 
-// A loader that stops without a word (an ORF's) on data the file does not hold: the file ends
-// early when the data start within a raw image's size (two bytes a sample) past its end, as far as
-// the loaders are given bytes of their own past it, and is corrupt when they start further than
-// that; the file's bytes are not copied and opened again to find out.
-TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
+// Raw data that start past the file's end, near it or far (beyond what the loaders would be given
+// of their own past it), are refused as the file is opened: its strip is named, LibRaw never opens
+// the bytes, and nothing unpacks. So is an ORF whose header claims a raw image whose two bytes a
+// sample would pass 512 MiB, its data past the end.
+TEST_F(CameraRawReaders, DataStartingPastTheEndAreRefusedAsTheFileOpens)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
     CameraRawFixture::Result r;
@@ -3155,78 +3171,50 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
     QByteArray bytes;
     ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
     const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v) { return smallraws::word(big, v); };
+    auto word = [big](uint32_t v, int n = 4) { return smallraws::word(big, v, n); };
+    const uint32_t count = uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * uint32_t(cam.bits) / 8;
+    const auto refusedAtOpening = [&](const QByteArray& b, uint32_t dataAt, uint32_t dataBytes) {
+        LibRawSource s;
+        g_bufferOpens = 0;
+        EXPECT_FALSE(s.openMemory(b.constData(), size_t(b.size())));
+        EXPECT_EQ(g_bufferOpens.load(), 0) << "LibRaw opened the bytes";
+        EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
+        EXPECT_EQ(s.error(), QStringLiteral("its strip 0 (%1 bytes at offset %2) lies past the end of the file (%3 bytes)")
+                                 .arg(dataBytes)
+                                 .arg(dataAt)
+                                 .arg(b.size()));
+        EXPECT_FALSE(s.unpack());
+    };
     const int entry = bytes.lastIndexOf(word(at));
     ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
     // How far past the end the loaders find bytes.
     const uint32_t padding = uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * 2 + 4096;
-    const struct
-    {
-        uint32_t past; // where the data start, past the file's end
-        const char* reason;
-    } cases[] = {
-        {0, "unexpected end of file"},
-        {padding / 4, "unexpected end of file"},
-        {padding + 1000, "corrupt data"},
-        {padding * 3, "corrupt data"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "the data start " << c.past << " bytes past the end");
+    for (const uint32_t past : {1u, padding / 4, padding + 1000, padding * 3}) {
+        SCOPED_TRACE(testing::Message() << "the data start " << past << " bytes past the end");
         QByteArray moved = bytes;
-        moved.replace(entry, 4, word(uint32_t(bytes.size()) + c.past));
-        LibRawSource s;
-        ASSERT_TRUE(s.openMemory(moved.constData(), size_t(moved.size()))) << s.error().toStdString();
-        g_bufferOpens = 0;
-        EXPECT_FALSE(s.unpack());
-        EXPECT_EQ(g_bufferOpens.load(), 0) << "the bytes were copied and opened again";
-        EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
-        EXPECT_EQ(s.error(), QLatin1String(c.reason));
+        moved.replace(entry, 4, word(uint32_t(bytes.size()) + past));
+        refusedAtOpening(moved, uint32_t(bytes.size()) + past, count);
     }
-}
-
-// The loaders find bytes past the end only up to a bound: an ORF whose header claims a raw image
-// whose two bytes a sample would pass 512 MiB, with its data past the file's end, is corrupt data
-// at once, its bytes not copied and opened again.
-TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
-{
-    const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
-    CameraRawFixture::Result r;
-    uint32_t at = 0;
-    QByteArray bytes;
-    ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
-    const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v, int n) { return smallraws::word(big, v, n); };
+    SCOPED_TRACE("16400 x 16400 samples");
     // The directory's entries of the raw size (32-bit values) and of the data's offset.
-    auto entry = [&](unsigned tag, uint32_t value) {
+    auto entryOf = [&](unsigned tag, uint32_t value) {
         return bytes.lastIndexOf(word(tag, 2) + word(4, 2) + word(1, 4) + word(value, 4));
     };
-    const int width = entry(256, uint32_t(r.rawWidth)), height = entry(257, uint32_t(r.rawHeight));
-    const int rows = entry(0x116, uint32_t(r.rawHeight)),
-              count = entry(0x117, uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * uint32_t(cam.bits) / 8);
-    const int offset = bytes.lastIndexOf(word(at, 4));
+    const int width = entryOf(256, uint32_t(r.rawWidth)), height = entryOf(257, uint32_t(r.rawHeight));
+    const int rows = entryOf(0x116, uint32_t(r.rawHeight)), counted = entryOf(0x117, count);
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
     ASSERT_GT(rows, 0);
-    ASSERT_GT(count, 0);
-    ASSERT_GT(offset, int(at));
-    // 16400 x 16400 samples: zeros of 2 bytes a sample pass 512 MiB; the file is made long enough
-    // to hold them at a bit each.
+    ASSERT_GT(counted, 0);
+    // Zeros of 2 bytes a sample pass 512 MiB; the file is made long enough to hold them at a bit each.
     const uint32_t side = 16400;
-    bytes.replace(width + 8, 4, word(side, 4));
-    bytes.replace(height + 8, 4, word(side, 4));
-    bytes.replace(rows + 8, 4, word(side, 4));
-    bytes.replace(count + 8, 4, word(side * side / 8 * uint32_t(cam.bits), 4));
+    bytes.replace(width + 8, 4, word(side));
+    bytes.replace(height + 8, 4, word(side));
+    bytes.replace(rows + 8, 4, word(side));
+    bytes.replace(counted + 8, 4, word(side * side / 8 * uint32_t(cam.bits)));
     bytes.append(QByteArray(int(uint64_t(side) * side / 8) + 4096 - bytes.size(), '\0'));
-    bytes.replace(offset, 4, word(uint32_t(bytes.size()) + 1000, 4));
-    LibRawSource s;
-    ASSERT_TRUE(s.openMemory(bytes.constData(), size_t(bytes.size()))) << s.error().toStdString();
-    ASSERT_EQ(s.info().rawWidth, int(side));
-    ASSERT_EQ(s.info().rawHeight, int(side));
-    g_bufferOpens = 0;
-    EXPECT_FALSE(s.unpack());
-    EXPECT_EQ(g_bufferOpens.load(), 0) << "the bytes were lengthened and opened again";
-    EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
-    EXPECT_EQ(s.error(), QStringLiteral("corrupt data"));
+    bytes.replace(entry, 4, word(uint32_t(bytes.size()) + 1000));
+    refusedAtOpening(bytes, uint32_t(bytes.size()) + 1000, side * side / 8 * uint32_t(cam.bits));
 }
 
 #include <cstdlib>
