@@ -23,7 +23,8 @@
 // refused before a catalogue is made, and so is a path given that is not valid UTF-8.
 // The folder is walked once: a job is given its photographs by that walk and walks nothing itself,
 // and of what it was given counts as unchanged only what it found in the catalogue. A catalogue
-// held by another program is refused with which program holds it.
+// held by another program is refused with which program holds it. Jobs at once on one catalogue,
+// a new one too, each import and count their own photographs.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
 // a failed catalogue write (that file's rows are rolled back). Every failure is one line on the
