@@ -23,7 +23,8 @@
 // refused before a catalogue is made, and so is a path given that is not valid UTF-8.
 // The folder is walked once: a job is given its photographs by that walk and walks nothing itself,
 // and of what it was given counts as unchanged only what it found in the catalogue. A catalogue
-// held by another program is refused with which program holds it.
+// held by another program is refused with which program holds it. Jobs at once on one catalogue,
+// a new one too, each import and count their own photographs.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
 // a failed catalogue write (that file's rows are rolled back). Every failure is one line on the
@@ -161,34 +162,55 @@ int fail(const QString& message, int code)
     return code;
 }
 
-// Runs that make one catalogue at once would each make it, under uuids of their own, in the same
-// files. The making is one run's at a time: a lock on the folder that holds the catalogue's folder
-// (the library locks the catalogue's own folder while it opens it) is held while a run looks for the
-// uuid and makes the catalogue, and a run that waited for it finds the uuid made.
-class MakingLock
+// An exclusive lock on a folder, held while the object lives; waited for, never timed out.
+class FolderLock
 {
 public:
-    explicit MakingLock(const QString& folder)
+    explicit FolderLock(const QString& folder)
     {
-        const QString above = QFileInfo(folder).absolutePath();
-        if (above == QFileInfo(folder).absoluteFilePath())
-            return;
-        m_fd = ::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~MakingLock()
+    ~FolderLock()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    MakingLock(const MakingLock&) = delete;
-    MakingLock& operator=(const MakingLock&) = delete;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
     int m_fd = -1;
 };
+
+// Runs that make one catalogue at once would each make it, under uuids of their own, in the same
+// files. The making is one run's at a time: a lock on the folder that holds the catalogue's folder
+// (the library locks the catalogue's own folder while it opens it) is held while a run looks for the
+// uuid and makes the catalogue, and a run that waited for it finds the uuid made.
+std::unique_ptr<FolderLock> makingLock(const QString& folder)
+{
+    const QString above = QFileInfo(folder).absolutePath();
+    if (above == QFileInfo(folder).absoluteFilePath())
+        return nullptr;
+    return std::unique_ptr<FolderLock>(new FolderLock(above));
+}
+
+// The runs of one job home share its job rows. The library's opening of a catalogue deletes the
+// rows of every job that it does not find filed, from a listing taken before the delete: a job
+// filed by another run in between loses its rows while it imports them, and its photographs are
+// then neither counted nor named. Opening the catalogue and filing a job are therefore one run's
+// at a time, under a lock on the job home (the user folder kept in the catalogue's folder).
+std::unique_ptr<FolderLock> jobRowsLock(const QString& catalogue)
+{
+    const QString home = catalogue + QStringLiteral("/home");
+    if (!globals || QString(globals->userHome) != home)
+        return nullptr;
+    // A folder that cannot be made is not locked; the root database's making in it says why.
+    (void)QDir().mkpath(home);
+    return std::unique_ptr<FolderLock>(new FolderLock(home));
+}
 
 QUuid catalogueUuid(const QString& idPath)
 {
@@ -203,9 +225,9 @@ DbIndex openCatalogue(const QString& folder, bool create)
 {
     const QString idPath = folder + QStringLiteral("/lmv-import.uuid");
     QUuid guid = catalogueUuid(idPath);
-    std::unique_ptr<MakingLock> making;
+    std::unique_ptr<FolderLock> making;
     if (guid.isNull() && create) {
-        making.reset(new MakingLock(folder));
+        making = makingLock(folder);
         guid = catalogueUuid(idPath);
     }
     const bool exists = !guid.isNull();
@@ -230,6 +252,8 @@ DbIndex openCatalogue(const QString& folder, bool create)
         // A folder that cannot be made fails the write into it, which says so.
         (void)QDir().mkpath(folder);
     }
+    // Taken after the making lock, in every run that takes both.
+    const std::unique_ptr<FolderLock> rows = jobRowsLock(folder);
     DbManager* manager = DbManager::instance();
     const DbIndex db = manager->open(BString("import"), BString("import"), guid, BString(folder), true, false, !exists);
     if (db == 0)
@@ -1072,6 +1096,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // itself, so a folder that closes or fails after it loses no photograph in silence, and an
     // entry it named as not imported is not imported after all.
     const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
+    // Filed whole while no other run opens the catalogue, whose opening would sweep its rows.
+    std::unique_ptr<FolderLock> filing = jobRowsLock(catalogue);
     const QUuid uid = assets->importJobTable.createJob(job, wanted).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
@@ -1096,6 +1122,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
                                                            : QString()),
                     1);
     }
+    filing.reset();
     int notImported = 0;
     QSet<QString> found;
     const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore, &found);

@@ -21,6 +21,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -44,6 +45,9 @@ QByteArray readLock(const QString& lockFile)
         return QByteArray();
     return file.read(4096);
 }
+
+// A number a process of this host may have as its id.
+bool isProcessId(qint64 pid) { return pid > 0 && pid <= std::numeric_limits<pid_t>::max(); }
 
 QUuid readHolder(const QString& lockFile) { return QUuid(QString::fromUtf8(firstLine(readLock(lockFile)))); }
 
@@ -96,7 +100,9 @@ bool holderGone(const QByteArray& lockText)
         return false;
     bool ok = false;
     const qint64 pid = fields.at(0).toLongLong(&ok);
-    if (!ok || pid <= 0 || fields.at(1) != hostName())
+    // An id no process can have is no line this program writes; cut to a pid_t it would ask
+    // about another process, or about a process group.
+    if (!ok || !isProcessId(pid) || fields.at(1) != hostName())
         return false;
     if (fields.at(2) != "-" && fields.at(2) != bootId())
         return true;
@@ -156,7 +162,7 @@ void removeStaleTemporaryLocks(const QString& folder)
     for (const QString& name : QDir(folder).entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
         bool ok = false;
         const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - 5).toLongLong(&ok);
-        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        if (ok && isProcessId(pid) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             // Clean-up of a temporary or of a failed step: the answer already given stands.
             (void)QFile::remove(QDir(folder).absoluteFilePath(name));
     }

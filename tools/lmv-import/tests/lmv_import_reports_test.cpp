@@ -102,13 +102,18 @@ protected:
     }
     static void letGo(QProcess& p, const QByteArray& fifo)
     {
+        release(p, fifo);
+        ASSERT_TRUE(p.waitForFinished(-1));
+    }
+    // Lets the held run go on, without waiting for it to end.
+    static void release(QProcess& p, const QByteArray& fifo)
+    {
         // The FIFO opened for writing, once the held run has opened it for reading.
         int go = -1;
         while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && p.state() == QProcess::Running)
             p.waitForFinished(5);
         ASSERT_GE(go, 0) << "the job ended while held";
         ::close(go);
-        ASSERT_TRUE(p.waitForFinished(-1));
     }
 
     // In `cwd` when given, where a relative folder is.
@@ -1898,5 +1903,48 @@ TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
         EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
         EXPECT_EQ(again.out.value(1), "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped")
             << folder.toStdString();
+    }
+}
+
+// Two jobs on one new catalogue, the second started while the first files its job. The library's
+// opening of a catalogue deletes the rows of each job it does not find filed, from a listing taken
+// before the delete: a job filed in between loses its rows while it imports, and then counts none
+// of its photographs. The first makes the catalogue and is held at its claim (its job not filed
+// yet); the second is held while it opens the catalogue (at the library's lock of the catalogue
+// folder). The first, let go, waits until the second has opened it before it files its job; each
+// then imports and counts its own photographs.
+TEST_F(LmvImportReports, AJobIsFiledOnlyWhileNoOtherRunOpensTheCatalogue)
+{
+    const QString other = path("other-photos");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
+    const QString above = path("filed");
+    ASSERT_TRUE(QDir().mkpath(above));
+    const QString catalogue = above + "/cat";
+    const QByteArray atClaim = QFile::encodeName(path("claim.fifo"));
+    const QByteArray atOpen = QFile::encodeName(path("open.fifo"));
+    QProcess first, second;
+    startJobHeldAtItsClaim(first, catalogue, path("photos"), atClaim);
+    if (HasFatalFailure())
+        return;
+    startJobHeldAtItsClaim(second, catalogue, other, atOpen, above);
+    if (HasFatalFailure())
+        return;
+    release(first, atClaim);
+    if (HasFatalFailure())
+        return;
+    while (first.state() == QProcess::Running && !waitsForALock(first.processId()))
+        first.waitForFinished(5);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first job was filed and ran while the second opened the "
+                                                   "catalogue";
+    letGo(second, atOpen);
+    if (first.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(first.waitForFinished(-1));
+    }
+    const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
+    for (QProcess* p : {&first, &second}) {
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
     }
 }
