@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -503,3 +504,83 @@ TEST_F(PresetFiles, CharacterReferencesReadAsTheirCharacters)
 }
 
 } // namespace
+
+namespace {
+
+const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path();
+
+std::string recordLines(const std::string &name, _tagLMVPRESET *list)
+{
+    std::string lines;
+    auto hex = [](const void *data, size_t size) {
+        static const char digits[] = "0123456789abcdef";
+        std::string s;
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<const unsigned char *>(data)[i];
+            s += digits[c >> 4];
+            s += digits[c & 15];
+        }
+        return s;
+    };
+    for (_tagLMVPRESET *p = list; p; p = p->next) {
+        _tagLMVPRESET copy = *p;
+        std::string guids;
+        auto unlink = [&guids](LMVLUTSLOT *slots) {
+            for (int i = 0; i < LUT_SLOTS; ++i) {
+                guids += std::string(" ") + (slots[i].guid.text ? slots[i].guid.text : "-");
+                slots[i].guid.text = nullptr;
+            }
+        };
+        unlink(copy.correction.luts);
+        for (_tagCORRECTIONLAYER &layer : copy.layers)
+            unlink(layer.finishing.luts);
+        lines += name + " " + hex(&copy.correction, sizeof copy.correction) + " " +
+                 hex(copy.layers, sizeof copy.layers) + guids + "\n";
+    }
+    while (list) {
+        _tagLMVPRESET *next = list->next;
+        ReleaseLMVPRESET(list);
+        list = next;
+    }
+    return lines;
+}
+
+// Every record the reader makes of the profiles of a shipped preset file, each read as a
+// document of its own: the correction and the three layers byte for byte in hexadecimal (the
+// guid texts by their text), one profile a line.
+std::string recordsOf(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lines;
+    for (size_t at = text.find("<profile>"); at != std::string::npos; at = text.find("<profile>", at + 1)) {
+        const size_t end = text.find("</profile>", at);
+        if (end == std::string::npos)
+            break;
+        int error = 0;
+        _tagLMVPRESET *list =
+            ImportPresetFromStream(document(text.substr(at, end + 10 - at)).c_str(), &error);
+        EXPECT_TRUE(list) << file << ": error " << error;
+        lines += recordLines(file.filename().string(), list);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The table was written by the reader before its numbers were held to ranges: a range that cuts
+// a value of a shipped preset shows here.
+TEST(PresetReader, ShippedPresetsReadAsTheyAlwaysWere)
+{
+    const std::filesystem::path presets = kSource / "../../resources/presets";
+    std::string now;
+    for (const char *name : {"corevia.preset", "lifestyle.preset", "portraiture.preset", "outdoors.preset",
+                             "exposure.preset", "legacy.preset"})
+        now += recordsOf(presets / name);
+    const std::filesystem::path table = kSource / "data/shipped_preset_records.txt";
+    std::ifstream in(table, std::ios::binary);
+    ASSERT_TRUE(in) << table;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, now);
+}
