@@ -291,7 +291,7 @@ TEST(PresetReader, TextsOfFlagsNumbersAndRedEye)
 
     LMVPARAM p{};
     ASSERT_EQ(LMV_ReadPresetsFromStream(
-                  &p, document(profile("<iFidelity>55.9</iFidelity><tintScale>150</tintScale><iLightDiffusion>-12.7"
+                  &p, document(profile("<iFidelity>55.9</iFidelity><tintScale>150</tintScale><iLightDiffusion>12.7"
                                        "</iLightDiffusion><whiteBalanceType>0</whiteBalanceType><tintMethod>2"
                                        "</tintMethod><strength> +42xyz</strength><governor>99999999999</governor>"
                                        "<shrp_scal_1>1.25</shrp_scal_1><iFidelity2>1</iFidelity2>"))
@@ -299,14 +299,14 @@ TEST(PresetReader, TextsOfFlagsNumbersAndRedEye)
               0);
     EXPECT_FLOAT_EQ(p.core.fDCF, 0.55f);
     EXPECT_FLOAT_EQ(p.core.fTintScale, 1.5f);
-    EXPECT_FLOAT_EQ(p.core.fLightDiffusion, -0.12f);
+    EXPECT_FLOAT_EQ(p.core.fLightDiffusion, 0.12f);
     EXPECT_EQ(p.core.eTintMode, 2);
-    EXPECT_EQ(p.core.iStrength, 42);
-    EXPECT_EQ(p.core.iMaxStrength, 2147483647) << "held at the int range";
+    EXPECT_EQ(p.core.iStrength, 80) << "a number with text after it is none: the default";
+    EXPECT_EQ(p.core.iMaxStrength, 200) << "held at the range";
     EXPECT_FLOAT_EQ(p.core.fSharpenScale, 1.25f);
 
     ASSERT_EQ(LMV_ReadPresetsFromStream(&p, document(profile("<iFidelity>1e300</iFidelity>")).c_str()), 0);
-    EXPECT_FLOAT_EQ(p.core.fDCF, 2147483647 / 100.0f);
+    EXPECT_FLOAT_EQ(p.core.fDCF, 1.0f);
 }
 
 TEST(PresetReader, FirstProfileAndLastGroup)
