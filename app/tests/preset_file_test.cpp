@@ -99,7 +99,7 @@ TEST_F(PresetFileTest, GoldenVersion4Values)
     EXPECT_FALSE(p->readOnly);
     EXPECT_FLOAT_EQ(p->params(0)->tintScale, 0.53f);
     EXPECT_EQ(p->params(0)->fbSkinToningMode, 0);
-    EXPECT_EQ(p->params(0)->iFinishPositiveContrast, -12);
+    EXPECT_EQ(p->params(0)->iFinishPositiveContrast, 0);  // the file's -12, held to the slider's 0..200
     EXPECT_TRUE(p->params(0)->boutLUT);
     EXPECT_EQ(p->params(0)->outLUT.bytes[1], 0xff);
     EXPECT_FALSE(p->params(0)->bGroupDetails);  // group keys present: nothing is derived
@@ -126,7 +126,7 @@ TEST_F(PresetFileTest, ValuesKeepTheirFormsAfterAWrite)
     const QString xml = profileXml(*f->file.groups()[0]->preset(0));
     for (const char* expected :
          {"<tintScale>53</tintScale>", "<contrast>59</contrast>", "<fbSkinToningMode>1</fbSkinToningMode>",
-          "<iFinishPositiveContrast>-12</iFinishPositiveContrast>", "<outLUT>00ff0000000000000000000000000001</outLUT>",
+          "<iFinishPositiveContrast>0</iFinishPositiveContrast>", "<outLUT>00ff0000000000000000000000000001</outLUT>",
           "<correctionLayer2><bFinishTemp>", "<guidBuiltinInlutSky>0123456789abcdef0123456789abcdef</guidBuiltinInlutSky>",
           "<iBuiltinInLutSky>35</iBuiltinInLutSky>", "<mask.width>1.1791</mask.width>", "<mask.invert>true</mask.invert>",
           "<iFinishContrast>-25</iFinishContrast>", "<descriptions><description lang=\"en\">",
@@ -269,32 +269,34 @@ TEST_F(PresetFileTest, BooleanAndNumberForms)
     EXPECT_FALSE(p->params(0)->TCCOn);
     EXPECT_EQ(p->params(0)->fbSmooth, 1);
     EXPECT_EQ(p->params(0)->fbEyeEnlarge, 0);
-    EXPECT_EQ(p->params(0)->DCF, -3);
+    EXPECT_EQ(p->params(0)->DCF, 0);  // held to standard (0) and vivid (1)
     EXPECT_EQ(p->params(0)->colorBlush, 0xffffffffu);
 }
 
-// The enumerations stored one higher: the number read less one, a text that is no number as 0 less one.
+// The enumerations stored one higher: the number read less one, a text that is no number as 0 less
+// one, a number past the list its last entry.
 TEST_F(PresetFileTest, EnumerationsCountFromOneInTheFile)
 {
     const struct {
         const char* element;
         int32_t LMVParams::*field;
+        int32_t last;
     } fields[] = {
-        {"fbSmoothMode", &LMVParams::fbSmoothMode},         {"fbSmoothType", &LMVParams::fbSmoothType},
-        {"fbSkinToningMode", &LMVParams::fbSkinToningMode}, {"fbSkinToningType", &LMVParams::fbSkinToningType},
-        {"fbLipSharpType", &LMVParams::fbLipSharpType},
+        {"fbSmoothMode", &LMVParams::fbSmoothMode, 1},         {"fbSmoothType", &LMVParams::fbSmoothType, 2},
+        {"fbSkinToningMode", &LMVParams::fbSkinToningMode, 1}, {"fbSkinToningType", &LMVParams::fbSkinToningType, 4},
+        {"fbLipSharpType", &LMVParams::fbLipSharpType, 2},
     };
     const struct {
         const char* text;
         int32_t value;
-    } texts[] = {{"3", 2}, {"1", 0}, {"0", -1}, {"x", -1}, {"", -1}};
+    } texts[] = {{"2", 1}, {"1", 0}, {"0", -1}, {"x", -1}, {"", -1}, {"99", 99}};
     for (const auto& f : fields)
         for (const auto& t : texts) {
             SCOPED_TRACE(testing::Message() << f.element << " \"" << t.text << "\"");
             auto r = readText(dir, QStringLiteral("<profile><correction><%1>%2</%1></correction></profile>")
                                        .arg(QLatin1String(f.element), QLatin1String(t.text))
                                        .toUtf8());
-            EXPECT_EQ(r->file.ungroupedPresets()[0]->params(0)->*f.field, t.value);
+            EXPECT_EQ(r->file.ungroupedPresets()[0]->params(0)->*f.field, t.value == 99 ? f.last : t.value);
         }
 }
 
@@ -333,7 +335,7 @@ TEST_F(PresetFileTest, OlderNamesAndRepeats)
     const auto p = f->file.groups()[0]->preset(0);
     EXPECT_EQ(p->params(0)->tintMethod, 2);
     EXPECT_EQ(p->params(0)->noiseDetail, 4);  // the current name wins over the older one
-    EXPECT_EQ(p->params(0)->fbSmoothMode, 2);
+    EXPECT_EQ(p->params(0)->fbSmoothMode, 1);  // the file's 3 is past face and body: body
     EXPECT_TRUE(profileXml(*p).contains(QLatin1String("<tintMethod>2</tintMethod>")));
     auto repeated = readText(dir, "<profile><correction><fbEyeCircles>10</fbEyeCircles>"
                                   "<fbEyeCircles>20</fbEyeCircles><noiseDetail>4</noiseDetail>"
