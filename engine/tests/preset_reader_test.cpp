@@ -510,7 +510,8 @@ TEST_F(PresetFiles, CharacterReferencesReadAsTheirCharacters)
 
 namespace {
 
-const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path();
+// The source tree: the folder above the test data.
+const std::filesystem::path kSource = std::filesystem::path(LMV_TESTDATA_DIR).parent_path();
 
 std::string recordLines(const std::string &name, _tagLMVPRESET *list)
 {
@@ -576,12 +577,12 @@ std::string recordsOf(const std::filesystem::path &file)
 // a value of a shipped preset shows here.
 TEST(PresetReader, ShippedPresetsReadAsTheyAlwaysWere)
 {
-    const std::filesystem::path presets = kSource / "../../resources/presets";
+    const std::filesystem::path presets = kSource / "resources/presets";
     std::string now;
     for (const char *name : {"corevia.preset", "lifestyle.preset", "portraiture.preset", "outdoors.preset",
                              "exposure.preset", "legacy.preset"})
         now += recordsOf(presets / name);
-    const std::filesystem::path table = kSource / "data/shipped_preset_records.txt";
+    const std::filesystem::path table = kSource / "engine/tests/data/shipped_preset_records.txt";
     std::ifstream in(table, std::ios::binary);
     ASSERT_TRUE(in) << table;
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
