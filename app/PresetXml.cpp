@@ -4,12 +4,14 @@
 #include "ParameterHelpers.h"
 #include "Preset.h"
 #include "QLMVParams.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -146,6 +148,111 @@ static_assert(sizeof kCorrectionV2 / sizeof kCorrectionV2[0] == 66, "the version
 #undef K
 #undef K_AS
 
+// The range of every number a preset's text holds, in the file's own unit (hundredths as whole
+// hundredths, one-based choices one-based): what the control that edits the field allows, or, for
+// a field no control edits, how far the engine uses it. Keys not named here are flags and guids.
+struct Range {
+    const char* name;
+    double low;
+    double high;
+};
+constexpr double kWord = 4294967295.0;  // an ARGB colour
+const Range kRanges[] = {
+    {"TCC", -1, 199},  // vibrancy 0..200, written less one
+    {"aggressive", 0, 2},
+    {"governor", 0, 200},
+    {"strength", 0, 200},   // exposure 0..150, the strength control 0..200
+    {"contrast", 0, 100},   // hundredths
+    {"tintScale", 0, 150},  // hundredths: the tint slider's 0..100 times 1.5
+    {"shrp_scal_1", 0, 2},  // sharpening 0..200 percent
+    {"skinToneScale", 0, 1},
+    {"DCF", 0, 1},
+    {"iFidelity", 0, 100},
+    {"presetNumber", 0, 4},  // five noise presets
+    {"noiseStrength", -30, 30},
+    {"noiseDetail", -5, 5},
+    {"tintMethod", 0, 3},
+    {"contrastMode", 0, 1},
+    {"skinDepth", 0, 200},
+    {"skinDepthBias", 0, 5},
+    {"iLightDiffusion", 0, 100},
+    {"fbSmooth", 0, 100},
+    {"fbEyeEnlarge", 0, 100},
+    {"fbEyeEnhance", 0, 100},
+    {"fbTeeth", 0, 100},
+    {"fbEyeCircles", 0, 100},
+    {"fbCatchlight", 0, 100},
+    {"fbFaceSlim", 0, 100},
+    {"fbBlemish", 0, 100},
+    {"fbDeflash", 0, 100},
+    {"fbSkinToning", 0, 100},
+    {"fbLipSharp", 0, 100},
+    {"fbBlush", 0, 100},
+    // Choices written one-based; 0 is the "none" of a list without a choice.
+    {"fbSmoothMode", 0, 2},
+    {"fbSkinToningMode", 0, 2},
+    {"fbSmoothType", 0, 3},
+    {"fbLipSharpType", 0, 3},
+    {"fbSkinToningType", 0, 5},  // four types and the own colour
+    {"fbCatchlightMode", 0, 5},  // five shapes
+    {"lvOpacity", -1, 100},      // -1: no opacity of its own
+    {"iDynamicRangeMode", INT_MIN, INT_MAX},  // only compared with 1 and 2: any other means always
+    {"iBlackEnhance", 0, 25},
+    {"iHighlightPreservation", 0, 100},
+    {"iLocalContrast", 0, 50},
+    {"iFinishPositiveContrast", 0, 200},
+    {"iPreprocessEV", -120, 120},  // +-5 EV: twentieths of an EV past the first 20
+    {"iNeutralDensity", 0, 200},
+    {"iBuiltinOutLutVibrancy", 0, 100},
+    {"iInLUTstrength", 0, 200},
+    {"iOutLUTstrength", 0, 200},
+    {"iBuiltinInLutSky", 0, 200},  // the colour panel's 0..100, a graduated filter's 0..200
+    {"iBuiltinInLutFoliageGreen", 0, 200},
+    {"iBuiltinInLutFoliageBrown", 0, 200},
+    {"iDeltaR", -100, 100},
+    {"iDeltaG", -100, 100},
+    {"iDeltaB", -100, 100},
+    {"iDynamic", 0, 100},
+    {"iDynamicLMVStackMode", 0, 3},
+    {"iDynamicWB", 0, 100},
+    {"bgm_iBG", 0, 100},
+    {"bgm_iFG", 0, 100},
+    {"bgm_iTolerance", 0, 99},
+    {"bgm_iExposure", -25, 25},
+    {"redeye", 0, 1},
+    {"colorSkinToning", 0, kWord},
+    {"colorBlush", 0, kWord},
+    // A correction layer: the finishing tools' -100..100 and its mask.
+    {"iFinishTemp", -100, 100},
+    {"iFinishTint", -100, 100},
+    {"iFinishExposure", -100, 100},
+    {"iFinishBlacks", -100, 100},
+    {"iFinishShadows", -100, 100},
+    {"iFinishHighlights", -100, 100},
+    {"iFinishWhites", -100, 100},
+    {"iFinishSaturation", -100, 100},
+    {"iFinishVibrancy", -100, 100},
+    {"iFinishContrast", -100, 100},
+    {"mask.type", 0, 4},
+    {"mask.centerX", 0, 1},  // a point of the picture
+    {"mask.centerY", 0, 1},
+    {"mask.width", 0, 2},  // a radial mask's diagonal reaches 2
+    {"mask.height", 0, 2},
+    {"mask.radius", 0, 2},
+    {"mask.feather", 0, 1},
+    {"mask.angle", -90, 90},
+    {"mask.transparency", 0, 1},
+};
+
+const Range& rangeOf(const char* name)
+{
+    static const Range whole{"", INT_MIN, INT_MAX};
+    for (const Range& r : kRanges)
+        if (std::strcmp(r.name, name) == 0)
+            return r;
+    return whole;
+}
+
 template <typename T>
 T& at(void* record, size_t offset)
 {
@@ -193,11 +300,17 @@ QString valueText(const Key& key, void* record, const QLMVParams* stack)
     return QString();
 }
 
-int intOr(const QString& text, int fallback)
+// A whole number of the text held to the key's range; `fallback` when the text is none.
+int wholeOr(const QString& text, const char* name, int fallback)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : fallback;
+    const Range& r = rangeOf(name);
+    return lmv::wholeFrom(text, QLatin1String(name), fallback, int(r.low), int(r.high));
+}
+
+double realOr(const QString& text, const char* name, double fallback)
+{
+    const Range& r = rangeOf(name);
+    return lmv::realFrom(text, QLatin1String(name), fallback, r.low, r.high);
 }
 
 void readValue(const Key& key, const QString& text, void* record, QLMVParams* stack)
@@ -207,19 +320,22 @@ void readValue(const Key& key, const QString& text, void* record, QLMVParams* st
         at<bool>(record, key.offset) = text.toLower() == QLatin1String("true");
         break;
     case Kind::Int:
-        at<int32_t>(record, key.offset) = intOr(text, std::strcmp(key.name, "fbSmooth") == 0 ? 1 : 0);
+        at<int32_t>(record, key.offset) = wholeOr(text, key.name, std::strcmp(key.name, "fbSmooth") == 0 ? 1 : 0);
         break;
     case Kind::IntPlusOne:
-        at<int32_t>(record, key.offset) = intOr(text, 0) - 1;
+        at<int32_t>(record, key.offset) = wholeOr(text, key.name, 0) - 1;
         break;
-    case Kind::Unsigned:
-        at<uint32_t>(record, key.offset) = text.toUInt();
+    case Kind::Unsigned: {
+        const Range& r = rangeOf(key.name);
+        at<uint32_t>(record, key.offset) =
+            uint32_t(lmv::whole64From(text, QLatin1String(key.name), 0, qlonglong(r.low), qlonglong(r.high)));
         break;
+    }
     case Kind::Real:
-        at<float>(record, key.offset) = text.toFloat();
+        at<float>(record, key.offset) = float(realOr(text, key.name, 0));
         break;
     case Kind::Hundredths:
-        at<float>(record, key.offset) = text.toFloat() / 100.0f;
+        at<float>(record, key.offset) = float(realOr(text, key.name, 0)) / 100.0f;
         break;
     case Kind::Guid:
         at<LMV_GUID>(record, key.offset) = guidFromString(text.toStdString());
@@ -430,17 +546,17 @@ QSharedPointer<Preset> Preset::fromXml(QXmlStreamReader& reader, bool builtIn, f
             for (auto it = read.constBegin(); it != read.constEnd(); ++it)
                 preset->descriptions.insert(it.key(), it.value());
         } else if (name == QLatin1String("uid")) {
-            preset->uid = intOr(elementText(reader), 0);
+            preset->uid = wholeOr(elementText(reader), "uid", 0);
         } else if (name == QLatin1String("current")) {
             preset->current = exactTrue(elementText(reader));
         } else if (name == QLatin1String("redeye")) {
-            preset->params(0)->redeye = intOr(elementText(reader), 0);
+            preset->params(0)->redeye = wholeOr(elementText(reader), "redeye", 0);
         } else if (name == QLatin1String("readonly")) {
             preset->readOnly = exactTrue(elementText(reader));
         } else if (name == QLatin1String("readonly4")) {
             preset->readOnly4 = exactTrue(elementText(reader));
         } else if (name == QLatin1String("LVVersion")) {
-            preset->version = intOr(elementText(reader), 0);
+            preset->version = wholeOr(elementText(reader), "LVVersion", 0);
         } else if (name == QLatin1String("correction")) {
             preset->readCorrection(reader);
         } else if (name == QLatin1String("pristine")) {

@@ -1,6 +1,7 @@
 // Preset XML reader. A document's "profiles" element holds "profile" elements, or "group"
 // elements that hold them; each profile has a "correction" and up to three correction layers.
 #include "LMVPreset.h"
+#include "PresetNumbers.h"
 
 #include <sys/stat.h>
 
@@ -26,11 +27,18 @@ const char *textOf(XMLElement *parent, const char *name)
     return e ? e->GetText() : nullptr;
 }
 
-int toInt(const char *text)
+// The element's number held to its range (PresetNumbers); a text that is no number leaves the
+// field as it was.
+bool numberIn(XMLElement *parent, const char *name, double *out)
 {
-    errno = 0;
-    const long long v = std::strtoll(text, nullptr, 10);
-    return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
+    const char *t = textOf(parent, name);
+    return t && lmv_preset::boundedNumber(t, name, out);
+}
+
+int32_t wholeOf(double v)
+{
+    const double whole = std::round(v);
+    return static_cast<int32_t>(whole < INT_MIN ? INT_MIN : (whole > INT_MAX ? INT_MAX : whole));
 }
 
 void readFlag(XMLElement *parent, const char *name, int32_t *out)
@@ -41,41 +49,39 @@ void readFlag(XMLElement *parent, const char *name, int32_t *out)
 
 void readInt(XMLElement *parent, const char *name, int32_t *out)
 {
-    if (const char *t = textOf(parent, name))
-        *out = toInt(t);
+    double v = 0;
+    if (numberIn(parent, name, &v))
+        *out = wholeOf(v);
 }
 
 void readInt64(XMLElement *parent, const char *name, int64_t *out)
 {
-    if (const char *t = textOf(parent, name))
-        *out = std::strtoll(t, nullptr, 10);
+    double v = 0;
+    if (numberIn(parent, name, &v))
+        *out = static_cast<int64_t>(std::round(v));
 }
 
 void readFloat(XMLElement *parent, const char *name, float *out)
 {
-    if (const char *t = textOf(parent, name))
-        *out = static_cast<float>(std::atof(t));
+    double v = 0;
+    if (numberIn(parent, name, &v))
+        *out = static_cast<float>(v);
 }
 
 // An integer in hundredths.
 void readHundredths(XMLElement *parent, const char *name, float *out)
 {
-    if (const char *t = textOf(parent, name))
-        *out = static_cast<float>(toInt(t) / 100.0);
+    double v = 0;
+    if (numberIn(parent, name, &v))
+        *out = static_cast<float>(wholeOf(v) / 100.0);
 }
 
-// A real number truncated toward zero, in hundredths. Values beyond the int range are held
-// at its ends rather than converted out of range.
+// A real number truncated toward zero, in hundredths.
 void readTruncatedHundredths(XMLElement *parent, const char *name, float *out)
 {
-    if (const char *t = textOf(parent, name)) {
-        double v = std::trunc(std::atof(t));
-        if (!(v >= INT_MIN))
-            v = std::isnan(v) ? 0 : INT_MIN;
-        if (v > INT_MAX)
-            v = INT_MAX;
-        *out = static_cast<float>(static_cast<int>(v) / 100.0);
-    }
+    double v = 0;
+    if (numberIn(parent, name, &v))
+        *out = static_cast<float>(static_cast<int>(std::trunc(v)) / 100.0);
 }
 
 // A bounded, owned copy of a text; the stored length is returned.

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QXmlStreamWriter>
 #include <QImage>
 #include <QSet>
 
@@ -190,4 +192,37 @@ TEST(BuiltInPresets, EachCorrectsARealPhotograph)
         EXPECT_GT(level, 20);
         EXPECT_LT(level, 235);
     }
+}
+
+namespace {
+
+// Every value of every built-in preset as the version-4 writer gives it (all blocks, all
+// masks), one preset a line.
+QStringList recordImages(const BuiltIns& b)
+{
+    QStringList lines;
+    for (const QSharedPointer<Preset>& p : b.presets) {
+        QString text;
+        QXmlStreamWriter writer(&text);
+        p->writeVersion3Plus(writer, false, 4);
+        lines << text;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The values were written by the reader before its numbers were held to ranges: a range that
+// cuts a shipped value shows here.
+TEST(BuiltInPresets, ReadAsTheyAlwaysWere)
+{
+    BuiltIns b;
+    const QStringList now = recordImages(b);
+    const QString path = QStringLiteral(LMV_APP_TEST_DATA "/builtin_preset_records.txt");
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList stored = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(stored.size(), now.size());
+    for (int i = 0; i < now.size(); ++i)
+        EXPECT_EQ(stored[i].toStdString(), now[i].toStdString()) << "line " << i + 1;
 }

@@ -9,6 +9,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -99,7 +102,7 @@ TEST_F(PresetFileTest, GoldenVersion4Values)
     EXPECT_FALSE(p->readOnly);
     EXPECT_FLOAT_EQ(p->params(0)->tintScale, 0.53f);
     EXPECT_EQ(p->params(0)->fbSkinToningMode, 0);
-    EXPECT_EQ(p->params(0)->iFinishPositiveContrast, -12);
+    EXPECT_EQ(p->params(0)->iFinishPositiveContrast, 0);  // the file's -12, held to the slider's 0..200
     EXPECT_TRUE(p->params(0)->boutLUT);
     EXPECT_EQ(p->params(0)->outLUT.bytes[1], 0xff);
     EXPECT_FALSE(p->params(0)->bGroupDetails);  // group keys present: nothing is derived
@@ -126,7 +129,7 @@ TEST_F(PresetFileTest, ValuesKeepTheirFormsAfterAWrite)
     const QString xml = profileXml(*f->file.groups()[0]->preset(0));
     for (const char* expected :
          {"<tintScale>53</tintScale>", "<contrast>59</contrast>", "<fbSkinToningMode>1</fbSkinToningMode>",
-          "<iFinishPositiveContrast>-12</iFinishPositiveContrast>", "<outLUT>00ff0000000000000000000000000001</outLUT>",
+          "<iFinishPositiveContrast>0</iFinishPositiveContrast>", "<outLUT>00ff0000000000000000000000000001</outLUT>",
           "<correctionLayer2><bFinishTemp>", "<guidBuiltinInlutSky>0123456789abcdef0123456789abcdef</guidBuiltinInlutSky>",
           "<iBuiltinInLutSky>35</iBuiltinInLutSky>", "<mask.width>1.1791</mask.width>", "<mask.invert>true</mask.invert>",
           "<iFinishContrast>-25</iFinishContrast>", "<descriptions><description lang=\"en\">",
@@ -269,32 +272,34 @@ TEST_F(PresetFileTest, BooleanAndNumberForms)
     EXPECT_FALSE(p->params(0)->TCCOn);
     EXPECT_EQ(p->params(0)->fbSmooth, 1);
     EXPECT_EQ(p->params(0)->fbEyeEnlarge, 0);
-    EXPECT_EQ(p->params(0)->DCF, -3);
+    EXPECT_EQ(p->params(0)->DCF, 0);  // held to standard (0) and vivid (1)
     EXPECT_EQ(p->params(0)->colorBlush, 0xffffffffu);
 }
 
-// The enumerations stored one higher: the number read less one, a text that is no number as 0 less one.
+// The enumerations stored one higher: the number read less one, a text that is no number as 0 less
+// one, a number past the list its last entry.
 TEST_F(PresetFileTest, EnumerationsCountFromOneInTheFile)
 {
     const struct {
         const char* element;
         int32_t LMVParams::*field;
+        int32_t last;
     } fields[] = {
-        {"fbSmoothMode", &LMVParams::fbSmoothMode},         {"fbSmoothType", &LMVParams::fbSmoothType},
-        {"fbSkinToningMode", &LMVParams::fbSkinToningMode}, {"fbSkinToningType", &LMVParams::fbSkinToningType},
-        {"fbLipSharpType", &LMVParams::fbLipSharpType},
+        {"fbSmoothMode", &LMVParams::fbSmoothMode, 1},         {"fbSmoothType", &LMVParams::fbSmoothType, 2},
+        {"fbSkinToningMode", &LMVParams::fbSkinToningMode, 1}, {"fbSkinToningType", &LMVParams::fbSkinToningType, 4},
+        {"fbLipSharpType", &LMVParams::fbLipSharpType, 2},
     };
     const struct {
         const char* text;
         int32_t value;
-    } texts[] = {{"3", 2}, {"1", 0}, {"0", -1}, {"x", -1}, {"", -1}};
+    } texts[] = {{"2", 1}, {"1", 0}, {"0", -1}, {"x", -1}, {"", -1}, {"99", 99}};
     for (const auto& f : fields)
         for (const auto& t : texts) {
             SCOPED_TRACE(testing::Message() << f.element << " \"" << t.text << "\"");
             auto r = readText(dir, QStringLiteral("<profile><correction><%1>%2</%1></correction></profile>")
                                        .arg(QLatin1String(f.element), QLatin1String(t.text))
                                        .toUtf8());
-            EXPECT_EQ(r->file.ungroupedPresets()[0]->params(0)->*f.field, t.value);
+            EXPECT_EQ(r->file.ungroupedPresets()[0]->params(0)->*f.field, t.value == 99 ? f.last : t.value);
         }
 }
 
@@ -333,7 +338,7 @@ TEST_F(PresetFileTest, OlderNamesAndRepeats)
     const auto p = f->file.groups()[0]->preset(0);
     EXPECT_EQ(p->params(0)->tintMethod, 2);
     EXPECT_EQ(p->params(0)->noiseDetail, 4);  // the current name wins over the older one
-    EXPECT_EQ(p->params(0)->fbSmoothMode, 2);
+    EXPECT_EQ(p->params(0)->fbSmoothMode, 1);  // the file's 3 is past face and body: body
     EXPECT_TRUE(profileXml(*p).contains(QLatin1String("<tintMethod>2</tintMethod>")));
     auto repeated = readText(dir, "<profile><correction><fbEyeCircles>10</fbEyeCircles>"
                                   "<fbEyeCircles>20</fbEyeCircles><noiseDetail>4</noiseDetail>"
@@ -562,4 +567,98 @@ TEST_F(PresetFileTest, RemovingALoosePresetByNameTakesOnlyThatOne)
             left << p->name();
         EXPECT_EQ(left, c.left);
     }
+}
+
+namespace {
+
+// Every number a preset's text holds and the range it is held to, in the file's unit.
+struct Held {
+    const char* key;
+    double low, high;
+    bool layer;
+};
+const Held kHeld[] = {
+    {"TCC", -1, 199, false}, {"aggressive", 0, 2, false}, {"governor", 0, 200, false},
+    {"strength", 0, 200, false}, {"contrast", 0, 100, false}, {"tintScale", 0, 150, false},
+    {"shrp_scal_1", 0, 2, false}, {"skinToneScale", 0, 1, false}, {"DCF", 0, 1, false},
+    {"iFidelity", 0, 100, false}, {"presetNumber", 0, 4, false}, {"noiseStrength", -30, 30, false},
+    {"noiseDetail", -5, 5, false}, {"tintMethod", 0, 3, false}, {"contrastMode", 0, 1, false},
+    {"skinDepth", 0, 200, false}, {"skinDepthBias", 0, 5, false}, {"iLightDiffusion", 0, 100, false},
+    {"fbSmooth", 0, 100, false}, {"fbEyeEnlarge", 0, 100, false}, {"fbEyeEnhance", 0, 100, false},
+    {"fbTeeth", 0, 100, false}, {"fbEyeCircles", 0, 100, false}, {"fbCatchlight", 0, 100, false},
+    {"fbFaceSlim", 0, 100, false}, {"fbBlemish", 0, 100, false}, {"fbDeflash", 0, 100, false},
+    {"fbSkinToning", 0, 100, false}, {"fbLipSharp", 0, 100, false}, {"fbBlush", 0, 100, false},
+    {"fbSmoothMode", 0, 2, false}, {"fbSkinToningMode", 0, 2, false}, {"fbSmoothType", 0, 3, false},
+    {"fbLipSharpType", 0, 3, false}, {"fbSkinToningType", 0, 5, false}, {"fbCatchlightMode", 0, 5, false},
+    {"lvOpacity", -1, 100, false}, {"iDynamicRangeMode", INT_MIN, INT_MAX, false},
+    {"iBlackEnhance", 0, 25, false}, {"iHighlightPreservation", 0, 100, false}, {"iLocalContrast", 0, 50, false},
+    {"iFinishPositiveContrast", 0, 200, false}, {"iPreprocessEV", -120, 120, false},
+    {"iNeutralDensity", 0, 200, false}, {"iBuiltinOutLutVibrancy", 0, 100, false},
+    {"iInLUTstrength", 0, 200, false}, {"iOutLUTstrength", 0, 200, false}, {"iBuiltinInLutSky", 0, 200, false},
+    {"iBuiltinInLutFoliageGreen", 0, 200, false}, {"iBuiltinInLutFoliageBrown", 0, 200, false},
+    {"iDeltaR", -100, 100, false}, {"iDeltaG", -100, 100, false}, {"iDeltaB", -100, 100, false},
+    {"iDynamic", 0, 100, false}, {"iDynamicLMVStackMode", 0, 3, false}, {"iDynamicWB", 0, 100, false},
+    {"bgm_iBG", 0, 100, false}, {"bgm_iFG", 0, 100, false}, {"bgm_iTolerance", 0, 99, false},
+    {"bgm_iExposure", -25, 25, false}, {"colorSkinToning", 0, 4294967295.0, false},
+    {"colorBlush", 0, 4294967295.0, false}, {"redeye", 0, 1, false},
+    {"iFinishTemp", -100, 100, true}, {"iFinishTint", -100, 100, true}, {"iFinishExposure", -100, 100, true},
+    {"iFinishBlacks", -100, 100, true}, {"iFinishShadows", -100, 100, true},
+    {"iFinishHighlights", -100, 100, true}, {"iFinishWhites", -100, 100, true},
+    {"iFinishSaturation", -100, 100, true}, {"iFinishVibrancy", -100, 100, true},
+    {"iFinishContrast", -100, 100, true}, {"iBuiltinInLutSky", 0, 200, true},
+    {"mask.type", 0, 4, true}, {"mask.centerX", 0, 1, true}, {"mask.centerY", 0, 1, true},
+    {"mask.width", 0, 2, true}, {"mask.height", 0, 2, true}, {"mask.radius", 0, 2, true},
+    {"mask.feather", 0, 1, true}, {"mask.angle", -90, 90, true}, {"mask.transparency", 0, 1, true},
+};
+
+// The number the preset writes under `key` (the first such element of `scope`); NaN when none.
+double written(const QString& xml, const QString& scope, const QString& key)
+{
+    const int from = xml.indexOf(QStringLiteral("<%1>").arg(scope));
+    const QRegularExpression element(QStringLiteral("<%1>([^<]*)</%1>").arg(QRegularExpression::escape(key)));
+    const QRegularExpressionMatch m = element.match(xml, from < 0 ? 0 : from);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+}  // namespace
+
+// Every number of a preset × what a hand-edited or broken file may hold: the value read and
+// written again lies in the field's range; past it, the nearer end; no number, the default.
+TEST_F(PresetFileTest, EveryNumberIsHeldToItsRange)
+{
+    const struct {
+        const char* text;
+        double value;  // NaN: no number
+    } texts[] = {{"-1", -1},        {"0", 0},       {"1e30", 1e30},        {"-1e30", -1e30},
+                 {"2147483647", 2147483647.0}, {"nan", std::nan("")}, {"inf", 1e300}, {"many", std::nan("")}};
+    for (const Held& h : kHeld)
+        for (const auto& t : texts) {
+            SCOPED_TRACE(testing::Message() << h.key << " \"" << t.text << "\"");
+            const QString key = QLatin1String(h.key);
+            const QString element = QStringLiteral("<%1>%2</%1>").arg(key, QLatin1String(t.text));
+            const QString xml =
+                h.layer ? QStringLiteral("<profile><LVVersion>4</LVVersion><correction/><correctionLayer1>"
+                                         "<mask.type>2</mask.type>%1</correctionLayer1></profile>")
+                              .arg(element)
+                : key == QLatin1String("redeye")
+                    ? QStringLiteral("<profile><LVVersion>4</LVVersion>%1<correction/></profile>").arg(element)
+                    : QStringLiteral("<profile><LVVersion>4</LVVersion><correction>%1</correction></profile>")
+                          .arg(element);
+            auto f = readText(dir, xml.toUtf8());
+            ASSERT_EQ(f->file.ungroupedPresets().size(), 1);
+            const auto p = f->file.ungroupedPresets()[0];
+            double got = 0;
+            if (key == QLatin1String("mask.type")) {
+                got = p->paramsStack()->mask(1)->type;  // no layer is written with no mask
+            } else {
+                const QString out = profileXml(*p);
+                got = written(out, h.layer ? QStringLiteral("correctionLayer1") : QStringLiteral("profile"), key);
+            }
+            if (std::isnan(t.value)) {
+                const double def = key == QLatin1String("fbSmooth") ? 1 : 0;
+                EXPECT_EQ(got, def) << "no number: the default";
+            } else {
+                EXPECT_EQ(got, std::min(std::max(t.value, h.low), h.high));
+            }
+        }
 }

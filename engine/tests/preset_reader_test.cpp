@@ -8,10 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -290,7 +294,7 @@ TEST(PresetReader, TextsOfFlagsNumbersAndRedEye)
 
     LMVPARAM p{};
     ASSERT_EQ(LMV_ReadPresetsFromStream(
-                  &p, document(profile("<iFidelity>55.9</iFidelity><tintScale>150</tintScale><iLightDiffusion>-12.7"
+                  &p, document(profile("<iFidelity>55.9</iFidelity><tintScale>150</tintScale><iLightDiffusion>12.7"
                                        "</iLightDiffusion><whiteBalanceType>0</whiteBalanceType><tintMethod>2"
                                        "</tintMethod><strength> +42xyz</strength><governor>99999999999</governor>"
                                        "<shrp_scal_1>1.25</shrp_scal_1><iFidelity2>1</iFidelity2>"))
@@ -298,14 +302,14 @@ TEST(PresetReader, TextsOfFlagsNumbersAndRedEye)
               0);
     EXPECT_FLOAT_EQ(p.core.fDCF, 0.55f);
     EXPECT_FLOAT_EQ(p.core.fTintScale, 1.5f);
-    EXPECT_FLOAT_EQ(p.core.fLightDiffusion, -0.12f);
+    EXPECT_FLOAT_EQ(p.core.fLightDiffusion, 0.12f);
     EXPECT_EQ(p.core.eTintMode, 2);
-    EXPECT_EQ(p.core.iStrength, 42);
-    EXPECT_EQ(p.core.iMaxStrength, 2147483647) << "held at the int range";
+    EXPECT_EQ(p.core.iStrength, 80) << "a number with text after it is none: the default";
+    EXPECT_EQ(p.core.iMaxStrength, 200) << "held at the range";
     EXPECT_FLOAT_EQ(p.core.fSharpenScale, 1.25f);
 
     ASSERT_EQ(LMV_ReadPresetsFromStream(&p, document(profile("<iFidelity>1e300</iFidelity>")).c_str()), 0);
-    EXPECT_FLOAT_EQ(p.core.fDCF, 2147483647 / 100.0f);
+    EXPECT_FLOAT_EQ(p.core.fDCF, 1.0f);
 }
 
 TEST(PresetReader, FirstProfileAndLastGroup)
@@ -503,3 +507,191 @@ TEST_F(PresetFiles, CharacterReferencesReadAsTheirCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// The source tree: the folder above the test data.
+const std::filesystem::path kSource = std::filesystem::path(LMV_TESTDATA_DIR).parent_path();
+
+std::string recordLines(const std::string &name, _tagLMVPRESET *list)
+{
+    std::string lines;
+    auto hex = [](const void *data, size_t size) {
+        static const char digits[] = "0123456789abcdef";
+        std::string s;
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<const unsigned char *>(data)[i];
+            s += digits[c >> 4];
+            s += digits[c & 15];
+        }
+        return s;
+    };
+    for (_tagLMVPRESET *p = list; p; p = p->next) {
+        _tagLMVPRESET copy = *p;
+        std::string guids;
+        auto unlink = [&guids](LMVLUTSLOT *slots) {
+            for (int i = 0; i < LUT_SLOTS; ++i) {
+                guids += std::string(" ") + (slots[i].guid.text ? slots[i].guid.text : "-");
+                slots[i].guid.text = nullptr;
+            }
+        };
+        unlink(copy.correction.luts);
+        for (_tagCORRECTIONLAYER &layer : copy.layers)
+            unlink(layer.finishing.luts);
+        lines += name + " " + hex(&copy.correction, sizeof copy.correction) + " " +
+                 hex(copy.layers, sizeof copy.layers) + guids + "\n";
+    }
+    while (list) {
+        _tagLMVPRESET *next = list->next;
+        ReleaseLMVPRESET(list);
+        list = next;
+    }
+    return lines;
+}
+
+// Every record the reader makes of the profiles of a shipped preset file, each read as a
+// document of its own: the correction and the three layers byte for byte in hexadecimal (the
+// guid texts by their text), one profile a line.
+std::string recordsOf(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lines;
+    for (size_t at = text.find("<profile>"); at != std::string::npos; at = text.find("<profile>", at + 1)) {
+        const size_t end = text.find("</profile>", at);
+        if (end == std::string::npos)
+            break;
+        int error = 0;
+        _tagLMVPRESET *list =
+            ImportPresetFromStream(document(text.substr(at, end + 10 - at)).c_str(), &error);
+        EXPECT_TRUE(list) << file << ": error " << error;
+        lines += recordLines(file.filename().string(), list);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The table was written by the reader before its numbers were held to ranges: a range that cuts
+// a value of a shipped preset shows here.
+TEST(PresetReader, ShippedPresetsReadAsTheyAlwaysWere)
+{
+    const std::filesystem::path presets = kSource / "resources/presets";
+    std::string now;
+    for (const char *name : {"corevia.preset", "lifestyle.preset", "portraiture.preset", "outdoors.preset",
+                             "exposure.preset", "legacy.preset"})
+        now += recordsOf(presets / name);
+    const std::filesystem::path table = kSource / "engine/tests/data/shipped_preset_records.txt";
+    std::ifstream in(table, std::ios::binary);
+    ASSERT_TRUE(in) << table;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, now);
+}
+
+namespace {
+
+// An element, where the reader keeps it (in the file's unit) and the range it is held to.
+struct HeldElement {
+    const char *name;
+    double (*value)(const _tagLMVPRESET &);
+    double low, high;
+    bool layer;
+};
+
+#define C(name, field, low, high) {name, [](const _tagLMVPRESET &p) { return double(p.correction.field); }, low, high, false}
+#define C100(name, field, low, high)                                                                                    \
+    {name, [](const _tagLMVPRESET &p) { return std::round(double(p.correction.field) * 100.0); }, low, high, false}
+#define L(name, expr, low, high) {name, [](const _tagLMVPRESET &p) { return double(p.layers[0].expr); }, low, high, true}
+
+const HeldElement kHeldElements[] = {
+    C("TCC", TCC, -1, 199), C("aggressive", aggressive, 0, 2), C("governor", governor, 0, 200),
+    C("strength", strength, 0, 200), C("contrast", contrast, 0, 100), C100("tintScale", tintScale, 0, 150),
+    C("shrp_scal_1", sharpenScale, 0, 2), C("skinToneScale", skinToneScale, 0, 1), C("DCF", DCF, 0, 1),
+    C100("iFidelity", fidelity, 0, 100), C("presetNumber", presetNumber, 0, 4),
+    C("noiseStrength", noiseStrength, -30, 30), C("noiseDetail", noiseDetail, -5, 5),
+    C("whiteBalanceType", tintMethod, 0, 3), C("contrastMode", contrastMode, 0, 1),
+    C100("skinDepth", skinDepth, 0, 200), C("skinDepthBias", skinDepthBias, 0, 5),
+    C100("iLightDiffusion", lightDiffusion, 0, 100), C("fbSmooth", fbSmooth, 0, 100),
+    C("fbEyeEnlarge", fbEyeEnlarge, 0, 100), C("fbEyeEnhance", fbEyeEnhance, 0, 100), C("fbTeeth", fbTeeth, 0, 100),
+    C("fbEyeCircles", fbEyeCircles, 0, 100), C("fbCatchlight", fbCatchlight, 0, 100),
+    C("fbFaceSlim", fbFaceSlim, 0, 100), C("fbBlemish", fbBlemish, 0, 100), C("fbDeflash", fbDeflash, 0, 100),
+    C("fbSkinToning", fbSkinToning, 0, 100), C("fbLipSharp", fbLipSharp, 0, 100), C("fbBlush", fbBlush, 0, 100),
+    C("fbMascara", fbMascara, 0, 100), C("fbEyeshadow", fbEyeshadow, 0, 100), C("fbEyeliner", fbEyeliner, 0, 100),
+    C("fbLipstick", fbLipstick, 0, 100), C("fbLipliner", fbLipliner, 0, 100),
+    C("fbSmoothMode", fbSmoothMode, 0, 2), C("fbSkinToningMode", fbSkinToningMode, 0, 2),
+    C("fbSmoothType", fbSmoothType, 0, 3), C("fbLipSharpType", fbLipSharpType, 0, 3),
+    C("fbSkinToningType", fbSkinToningType, 0, 5), C("fbCatchlightMode", fbCatchlightMode, 0, 5),
+    C("fbMascaraBottomType", fbMascaraBottomType, 0, 5), C("fbMascaraTopType", fbMascaraTopType, 0, 5),
+    C("fbEyelinerType", fbEyelinerType, 0, 5), C("fbEyeshadowType", fbEyeshadowType, 0, 5),
+    C("lvOpacity", lvOpacity, -1, 100), C("iDynamicRangeMode", iDynamicRangeMode, INT_MIN, INT_MAX),
+    C("iBlackEnhance", iBlackEnhance, 0, 25), C("iHighlightPreservation", iHighlightPreservation, 0, 100),
+    C("iLocalContrast", iLocalContrast, 0, 50), C("iFinishPositiveContrast", iFinishPositiveContrast, 0, 200),
+    C("iPreprocessEV", iPreprocessEV, -120, 120), C("iNeutralDensity", iNeutralDensity, 0, 200),
+    C("iBuiltinOutLutVibrancy", iBuiltinOutLutVibrancy, 0, 100),
+    C("iInLUTstrength", luts[LUT_INPUT].strength, 0, 200), C("iOutLUTstrength", luts[LUT_OUTPUT].strength, 0, 200),
+    C("iBuiltinInLutSky", luts[LUT_SKY].strength, 0, 200),
+    C("iBuiltinInLutFoliageGreen", luts[LUT_FOLIAGE_GREEN].strength, 0, 200),
+    C("iBuiltinInLutFoliageBrown", luts[LUT_FOLIAGE_BROWN].enable, 0, 200), C("iDeltaR", iDeltaR, -100, 100),
+    C("iDeltaG", iDeltaG, -100, 100), C("iDeltaB", iDeltaB, -100, 100),
+    C("colorSkinToning", colorSkinToning, 0, 4294967295.0), C("colorBlush", colorBlush, 0, 4294967295.0),
+    C("colorEyeshadowHi", colorEyeshadowHi, 0, 4294967295.0), C("colorEyeshadowMed", colorEyeshadowMed, 0, 4294967295.0),
+    C("colorEyeshadowLo", colorEyeshadowLo, 0, 4294967295.0), C("colorLipstick", colorLipstick, 0, 4294967295.0),
+    C("colorLipLiner", colorLipLiner, 0, 4294967295.0),
+    L("iFinishTemp", finishing.pairs[0][1], -100, 100), L("iFinishTint", finishing.pairs[1][1], -100, 100),
+    L("iFinishExposure", finishing.pairs[2][1], -100, 100), L("iFinishBlacks", finishing.pairs[3][1], -100, 100),
+    L("iFinishShadows", finishing.pairs[4][1], -100, 100), L("iFinishHighlights", finishing.pairs[5][1], -100, 100),
+    L("iFinishWhites", finishing.pairs[6][1], -100, 100), L("iFinishSaturation", finishing.pairs[7][1], -100, 100),
+    L("iFinishVibrancy", finishing.pairs[8][1], -100, 100), L("iFinishContrast", finishing.pairs[9][1], -100, 100),
+    L("iBuiltinInLutSky", finishing.luts[LUT_SKY].strength, 0, 200), L("mask.type", mask.type, 0, 4),
+    L("mask.centerX", mask.centerX, 0, 1), L("mask.centerY", mask.centerY, 0, 1), L("mask.width", mask.width, 0, 2),
+    L("mask.height", mask.height, 0, 2), L("mask.radius", mask.radius, 0, 2), L("mask.feather", mask.feather, 0, 1),
+    L("mask.angle", mask.angle, -90, 90), L("mask.transparency", mask.transparency, 0, 1),
+};
+
+#undef C
+#undef C100
+#undef L
+
+} // namespace
+
+// Every number of a preset × what a hand-edited or broken file may hold: the reader keeps it in
+// its element's range, past it at the nearer end; a text that is no number as a whole, NaN or an
+// infinity written out leaves the field's default. The correction made of it runs as well.
+TEST(PresetReader, EveryNumberIsHeldToItsRange)
+{
+    const struct {
+        const char *text;
+        double value;  // NaN: no number
+    } texts[] = {{"-1", -1},          {"0", 0},           {"1e30", 1e30},          {"-1e30", -1e30},
+                 {"2147483647", 2147483647.0}, {" 7 ", 7}, {"1e999", 1e999}, {"nan", NAN},
+                 {"inf", NAN},        {"12abc", NAN},     {"many", NAN},           {"", NAN}};
+    for (const HeldElement &h : kHeldElements) {
+        int error = 0;
+        const std::string empty = document(h.layer ? "<profile><correction/><correctionLayer1/></profile>"
+                                                   : profile(""));
+        _tagLMVPRESET *base = ImportPresetFromStream(empty.c_str(), &error);
+        ASSERT_TRUE(base);
+        const double def = h.value(*base);
+        ReleaseLMVPRESET(base);
+        for (const auto &t : texts) {
+            SCOPED_TRACE(std::string(h.name) + " \"" + t.text + "\"");
+            const std::string element = std::string("<") + h.name + ">" + t.text + "</" + h.name + ">";
+            const std::string text =
+                document(h.layer ? "<profile><correction/><correctionLayer1>" + element + "</correctionLayer1></profile>"
+                                 : profile(element));
+            _tagLMVPRESET *p = ImportPresetFromStream(text.c_str(), &error);
+            ASSERT_TRUE(p) << error;
+            const double got = h.value(*p);
+            if (std::isnan(t.value))
+                EXPECT_EQ(got, def) << "no number: the default";
+            else
+                EXPECT_EQ(got, std::min(std::max(t.value, h.low), h.high));
+            LMVPARAM param{};
+            ReadPresets(p, &param);
+            LMVV3PARAM v3{};
+            ReadLUT(p->correction.luts, &v3, 1, 1, 1);
+            ReleaseLMVPRESET(p);
+        }
+    }
+}

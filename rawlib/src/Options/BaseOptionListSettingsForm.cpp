@@ -5,9 +5,14 @@
 #include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -60,12 +65,17 @@ void BaseOptionList::storeParsed(int index, const QString& value)
     if (!d)
         return;
     switch (d->type) {
+    // The table gives an option no range of its own: a packet's number is held to its type's, and
+    // a text that is no number (a word, NaN) gives the option's default.
     case OptionTable::IntType:
-        setInt(d->id, d->owner, value.toInt(), false);
+        setInt(d->id, d->owner, lmv::wholeFrom(value, d->name, d->defaultInt, INT_MIN, INT_MAX), false);
         break;
-    case OptionTable::DoubleType:
-        setDouble(d->id, d->owner, value.toDouble(), false);
+    case OptionTable::DoubleType: {
+        // No option holds an infinity: one, or a number past every double, gives the default too.
+        const double v = lmv::realFrom(value, d->name, d->defaultDouble, -DBL_MAX, DBL_MAX);
+        setDouble(d->id, d->owner, std::fabs(v) == DBL_MAX ? d->defaultDouble : v, false);
         break;
+    }
     case OptionTable::BoolType:
         setBool(d->id, d->owner, value.toLower() == QLatin1String("true") || value.toInt() == 1, false);
         break;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 using Meta = TXMPMeta<XQString>;
@@ -149,11 +152,62 @@ TEST_F(SettingsForm, ImportParsesValuesByType)
                              {"dor:exposureval", "1.5"},  // another prefix: read by its name
                              {"bopt:curvepoints", ""},    // an array text that does not parse
                              {"bopt:nosuchoption", "1"}}));
-    EXPECT_EQ(list.getInt("colormode"), 0);
+    EXPECT_EQ(list.getInt("colormode"), 1) << "no number: the option's default";
     EXPECT_TRUE(list.contains("colormode", 0));
     EXPECT_EQ(list.getDouble("exposureval"), 1.5);
     EXPECT_FALSE(list.contains("curvepoints", 0));
     EXPECT_TRUE(catcher.saw("int2Array::setString failed"));
+}
+
+// Every int and double option × what a damaged packet may hold: a number is held to its type's
+// range, a text that is no number, NaN or an infinity gives the option's default. (A crop value
+// the crop rule refuses clears the crop options instead.)
+TEST_F(SettingsForm, EveryNumberOfAPacketIsHeldOrGivesTheDefault)
+{
+    const double none = std::nan("");
+    const struct {
+        const char* text;
+        double asInt, asDouble;  // NaN: the default
+    } texts[] = {{"-1", -1, -1},
+                 {"0", 0, 0},
+                 {" 12 ", 12, 12},
+                 {"2.5", 3, 2.5},
+                 {"1e30", INT_MAX, 1e30},
+                 {"-1e30", INT_MIN, -1e30},
+                 {"2147483648", INT_MAX, 2147483648.0},
+                 {"1e999", none, none},
+                 {"nan", none, none},
+                 {"inf", INT_MAX, none},
+                 {"-inf", INT_MIN, none},
+                 {"many", none, none},
+                 {"", none, none}};
+    const OptionTable* table = processingTable();
+    int checked = 0;
+    for (int i = 0; i < table->count(); ++i) {
+        const OptionDefinition* d = table->definition(i);
+        if (!d || (d->type != OptionTable::IntType && d->type != OptionTable::DoubleType))
+            continue;
+        ++checked;
+        for (const auto& t : texts) {
+            SCOPED_TRACE(QStringLiteral("%1 \"%2\"").arg(d->name, QLatin1String(t.text)).toStdString());
+            OptionList list(true);
+            import(list, packetWith({{QStringLiteral("bopt:") + d->name, QLatin1String(t.text)}}));
+            if (!list.contains(d->name, 0)) {
+                EXPECT_EQ(d->group, QStringLiteral("Crop")) << "only the crop rule drops a value";
+                continue;
+            }
+            if (d->type == OptionTable::IntType) {
+                const double want = std::isnan(t.asInt) ? d->defaultInt : t.asInt;
+                EXPECT_EQ(list.getInt(d->name), want);
+            } else {
+                const double want = std::isnan(t.asDouble) ? d->defaultDouble : t.asDouble;
+                const double got = list.getDouble(d->name);
+                EXPECT_TRUE(std::isfinite(got));
+                EXPECT_EQ(got, want);
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(SettingsForm, BadCropValuesClearEveryCropOption)
@@ -357,7 +411,7 @@ TEST_F(SettingsForm, SettingsRowsAndOptionTexts)
     EXPECT_FALSE(list.setOption("Tool.gain", "1")); // no loaded plug-in has the group
     EXPECT_FALSE(list.setOption("nosuch", "1"));
     EXPECT_TRUE(list.setOption("colormode", "not a number"));
-    EXPECT_EQ(list.getInt("colormode"), 0);
+    EXPECT_EQ(list.getInt("colormode"), 1) << "no number: the option's default";
     EXPECT_TRUE(list.setOption("curvepoints", "1,2,5,6"));
     EXPECT_EQ(list.getVariant("curvepoints").value<int2Array>().toString(), "1,2,5,6");
 }
