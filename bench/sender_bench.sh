@@ -9,8 +9,8 @@
 # of deviation 8, made by make-bench-photo (beside STAGE in BUILD/bench, or LMV_MAKE_BENCH_PHOTO).
 # Rounds interleave every command on every size; each figure is the best of the N rounds
 # (default 5), with the load average of the rounds beside it.
-# Then the sender's own start: exec to the write of its request on the socket, from an strace
-# timeline of one sender (strace slows every call it traces: an upper bound).
+# Then the sender's own start: exec to the last write of its request on the socket, best and median
+# of 4 x N senders, from perf trace (the kernel's tracepoints) or else an strace timeline (an upper bound).
 # Then a batch: 64 photographs of 2 MP (the test data's coffee, chelsea, rocket and astronaut with
 # grain of deviation 7 and 8, eight copies of each) through the session by 8 senders at once,
 # beside `lmv-correct --platform`, `lmv-correct` (its engine mode), ImageMagick's -auto-level
@@ -152,19 +152,37 @@ if [ "${#photos[@]}" -gt 0 ]; then
         done
         echo "outputs of the session: byte for byte those of before on $same of ${#photos[@]} sizes"
     fi
-    # The sender's own start, from one strace timeline: its exec to the write that carries the path.
-    if command -v strace > /dev/null; then
-        for k in "${!stages[@]}"; do
+    # The sender's own start: its exec to the last write of its request on the socket. perf trace
+    # reads the kernel's tracepoints, which cost the traced process next to nothing; strace (the
+    # fallback) stops it at every traced call, so its figure is an upper bound. Best and median of
+    # 4 x rounds senders.
+    starts=$((rounds * 4))
+    for k in "${!stages[@]}"; do
+        : > "$out/starts"
+        for i in $(seq "$starts"); do
             cp -f "${photos[1]}" "$out/copy.jpg"
-            env $(envOf "$k") strace -f -ttt -s 4096 -e trace=execve,write -o "$out/trace" \
-                "${stages[$k]}/bin/LumivantOmnisLR" "$out/copy.jpg" > /dev/null 2>&1 || true
-            awk -v needle="$out/copy.jpg" -v n="${names[$k]}" '
-                / execve\(/ && !t0 { t0 = $2 }
-                / write\(/ && index($0, needle) && !t1 { t1 = $2 }
-                END { if (t0 && t1) printf "%s: the sender'"'"'s exec to its request on the socket (strace timeline): %.1f ms\n", n, (t1 - t0) * 1000 }' \
-                "$out/trace"
+            if command -v perf > /dev/null && perf trace -e sched:sched_process_exec -o /dev/null true > /dev/null 2>&1; then
+                how="perf trace of the kernel's exec and write tracepoints"
+                env $(envOf "$k") perf trace -e 'sched:sched_process_exec,syscalls:sys_enter_write' -o "$out/trace" \
+                    "${stages[$k]}/bin/LumivantOmnisLR" "$out/copy.jpg" > /dev/null 2>&1 || true
+                awk '/sched_process_exec/ && t0 == "" { t0 = $1 } /socket:/ { t1 = $1 }
+                     END { if (t0 != "" && t1 != "") printf "%.3f\n", t1 - t0 }' "$out/trace" >> "$out/starts"
+            elif command -v strace > /dev/null; then
+                how="strace timeline, an upper bound"
+                env $(envOf "$k") strace -f -ttt -s 4096 -e trace=execve,write -o "$out/trace" \
+                    "${stages[$k]}/bin/LumivantOmnisLR" "$out/copy.jpg" > /dev/null 2>&1 || true
+                awk -v needle="$out/copy.jpg" '/ execve\(/ && !t0 { t0 = $2 } / write\(/ && index($0, needle) && !t1 { t1 = $2 }
+                     END { if (t0 && t1) printf "%.3f\n", (t1 - t0) * 1000 }' "$out/trace" >> "$out/starts"
+            else
+                break
+            fi
         done
-    fi
+        if [ -s "$out/starts" ]; then
+            n=$(wc -l < "$out/starts")
+            printf '%s: the sender'"'"'s exec to its request on the socket (%s): best %.1f ms, median %.1f ms of %d\n' \
+                "${names[$k]}" "$how" "$(sort -g "$out/starts" | head -1)" "$(sort -g "$out/starts" | sed -n "$(((n + 1) / 2))p")" "$n"
+        fi
+    done
 fi
 
 # The batch: each road on the same 64 photographs, best of the rounds.
