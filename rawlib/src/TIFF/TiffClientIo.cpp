@@ -386,6 +386,77 @@ bool entryBytes(TIFF* tif, unsigned tag, QByteArray& bytes)
     return true;
 }
 
+namespace {
+struct Pointer {
+    uint64_t at;
+    const char* name;
+};
+
+// Why the directory `name` at `at` is damaged, empty when it is whole; `next` gets the
+// directories it points to.
+QString directoryDamage(HandleData* d, int64_t size, uint64_t at, const char* name, std::vector<Pointer>& next)
+{
+    const bool be = d->bigEndian;
+    unsigned char b[12];
+    if (at < 8 || int64_t(at) > size - 2 || !readAt(d, int64_t(at), b, 2))
+        return QStringLiteral("its %1 directory lies past the end of the file").arg(QLatin1String(name));
+    const unsigned count = get16(be, b);
+    if (int64_t(count) * 12 > size - int64_t(at) - 2)
+        return QStringLiteral("its %1 directory of %2 entries is cut short by the end of the file")
+            .arg(QLatin1String(name), QString::number(count));
+    for (unsigned i = 0; i < count; ++i) {
+        if (!readAt(d, int64_t(at) + 2 + 12 * int64_t(i), b, 12))
+            return QStringLiteral("its %1 directory cannot be read").arg(QLatin1String(name));
+        const uint16_t tag = get16(be, b), type = get16(be, b + 2);
+        const uint32_t values = get32(be, b + 4);
+        const QString entry = QStringLiteral("entry 0x%1 of its %2 directory")
+                                  .arg(QString::number(tag, 16).rightJustified(4, QLatin1Char('0')), QLatin1String(name));
+        const int width = typeWidth(type);
+        if (width == 0) {
+            if (tag >= 0x8000)
+                continue;  // a writer's private tag of its own type: left as it is
+            return QStringLiteral("%1 has an unknown type (%2)").arg(entry, QString::number(type));
+        }
+        const uint64_t bytes = uint64_t(values) * uint64_t(width);
+        if (bytes > UINT32_MAX)
+            return QStringLiteral("%1 counts %2 values, more bytes than a file can hold").arg(entry, QString::number(values));
+        const uint32_t data = get32(be, b + 8);
+        if (bytes > 4 && (int64_t(data) > size || int64_t(bytes) > size - int64_t(data)))
+            return QStringLiteral("the data of %1 lie past the end of the file").arg(entry);
+        const char* points = tag == 34665 ? "EXIF" : tag == 34853 ? "GPS" : tag == 40965 ? "interoperability" : nullptr;
+        if (points && values == 1 && (type == TIFF_LONG || type == TIFF_IFD) && data != 0)
+            next.push_back({data, points});
+    }
+    return QString();
+}
+} // namespace
+
+QString exifDamage(TIFF* tif)
+{
+    HandleData* d = data(tif);
+    if (!d || TIFFIsBigTIFF(tif) || !d->raw.read || !d->raw.seek || !d->raw.size)
+        return QString();
+    const uint64_t current = TIFFCurrentDirOffset(tif);
+    if (current == 0)
+        return QString();
+    PositionKeeper keep(d);
+    const int64_t size = d->raw.size() - d->startOffset;
+    std::vector<Pointer> pending{{current, "main"}};
+    std::vector<uint64_t> walked;
+    while (!pending.empty()) {
+        const Pointer p = pending.back();
+        pending.pop_back();
+        // Each directory once: pointers that lead back are no damage of their own.
+        if (std::find(walked.begin(), walked.end(), p.at) != walked.end())
+            continue;
+        walked.push_back(p.at);
+        const QString why = directoryDamage(d, size, p.at, p.name, pending);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
 uint64_t firstDirectoryOffset(TIFF* tif)
 {
     HandleData* d = data(tif);
