@@ -30,6 +30,12 @@ bool ExifAsset::valid()
 
 QString ExifAsset::caption() { return QStringLiteral("Exif"); }
 
+QString ExifAsset::damage()
+{
+    QMutexLocker lock(dataLock());
+    return m_damage;
+}
+
 bool ExifAsset::runInline()
 {
     AssetPtr<ImageMasterAsset> master = imageMaster();
@@ -72,21 +78,26 @@ bool ExifAsset::runInline()
     auto* read = new ExifList;
     {
         CameraImageExifList lent(read, false);
-        if (reader->readExif(lent)) {
-            QMutexLocker lock(dataLock());
+        const bool loaded = reader->readExif(lent);
+        QMutexLocker lock(dataLock());
+        m_damage = read->exifDamage();
+        if (loaded) {
             delete exifList;
             exifList = read;
             read = nullptr;
         }
     }
     delete read;
-    bool held;
+    bool held, damaged;
     {
         QMutexLocker lock(dataLock());
         held = exifList != nullptr;
+        damaged = !m_damage.isEmpty();
     }
-    master->fileExistsHint(held);
-    if (!held)
+    master->fileExistsHint(held || damaged);
+    // Damaged EXIF data fail the read: taken for none, the photograph would lose its
+    // orientation and its catalogue entry the file's figures.
+    if (!held || damaged)
         return false;
     exifList->setInt(ExifId::kBitspersample, kOwner, reader->bitDepth(), false);
     exifList->setString(ExifId::kFiletype, kOwner, reader->fileType(), false);

@@ -568,9 +568,11 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         } else {
             AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
             bool exifOk = !exif.isNull();
+            QString exifDamage;
             if (exifOk) {
                 exif->runInline();
-                exifOk = exif->exifList != nullptr;
+                exifDamage = exif->damage();
+                exifOk = exif->exifList != nullptr && exifDamage.isEmpty();
             }
             QString size;
             {
@@ -582,7 +584,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 qDebug() << "\tLoading EXIF failed";
                 keep = false;
                 // A valid photograph of a size the catalogue does not take is not called damaged.
-                why = exifOk ? size : unreadableReason(placed.filePath());
+                why = exifOk ? size : !exifDamage.isEmpty() ? exifDamage : unreadableReason(placed.filePath());
             }
         }
         if (!keep) {

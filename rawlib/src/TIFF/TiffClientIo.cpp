@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QBuffer>
 #include <QDebug>
 #include <cstdarg>
 #include <cstdio>
@@ -392,20 +393,23 @@ struct Pointer {
     const char* name;
 };
 
+// Reads `n` bytes at `at` of the TIFF data; false past their end.
+using ReadAt = std::function<bool(int64_t at, void* buffer, int64_t n)>;
+
 // Why the directory `name` at `at` is damaged, empty when it is whole; `next` gets the
 // directories it points to.
-QString directoryDamage(HandleData* d, int64_t size, uint64_t at, const char* name, std::vector<Pointer>& next)
+QString directoryDamage(const ReadAt& readAt, bool be, int64_t size, uint64_t at, const char* name,
+                        std::vector<Pointer>& next)
 {
-    const bool be = d->bigEndian;
     unsigned char b[12];
-    if (at < 8 || int64_t(at) > size - 2 || !readAt(d, int64_t(at), b, 2))
+    if (at < 8 || int64_t(at) > size - 2 || !readAt(int64_t(at), b, 2))
         return QStringLiteral("its %1 directory lies past the end of the file").arg(QLatin1String(name));
     const unsigned count = get16(be, b);
     if (int64_t(count) * 12 > size - int64_t(at) - 2)
         return QStringLiteral("its %1 directory of %2 entries is cut short by the end of the file")
             .arg(QLatin1String(name), QString::number(count));
     for (unsigned i = 0; i < count; ++i) {
-        if (!readAt(d, int64_t(at) + 2 + 12 * int64_t(i), b, 12))
+        if (!readAt(int64_t(at) + 2 + 12 * int64_t(i), b, 12))
             return QStringLiteral("its %1 directory cannot be read").arg(QLatin1String(name));
         const uint16_t tag = get16(be, b), type = get16(be, b + 2);
         const uint32_t values = get32(be, b + 4);
@@ -429,6 +433,25 @@ QString directoryDamage(HandleData* d, int64_t size, uint64_t at, const char* na
     }
     return QString();
 }
+
+// The directory at `first` and the EXIF, GPS and interoperability directories it leads to.
+QString walkDamage(const ReadAt& read, bool be, int64_t size, uint64_t first)
+{
+    std::vector<Pointer> pending{{first, "main"}};
+    std::vector<uint64_t> walked;
+    while (!pending.empty()) {
+        const Pointer p = pending.back();
+        pending.pop_back();
+        // Each directory once: pointers that lead back are no damage of their own.
+        if (std::find(walked.begin(), walked.end(), p.at) != walked.end())
+            continue;
+        walked.push_back(p.at);
+        const QString why = directoryDamage(read, be, size, p.at, p.name, pending);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
 } // namespace
 
 QString exifDamage(TIFF* tif)
@@ -440,21 +463,28 @@ QString exifDamage(TIFF* tif)
     if (current == 0)
         return QString();
     PositionKeeper keep(d);
-    const int64_t size = d->raw.size() - d->startOffset;
-    std::vector<Pointer> pending{{current, "main"}};
-    std::vector<uint64_t> walked;
-    while (!pending.empty()) {
-        const Pointer p = pending.back();
-        pending.pop_back();
-        // Each directory once: pointers that lead back are no damage of their own.
-        if (std::find(walked.begin(), walked.end(), p.at) != walked.end())
-            continue;
-        walked.push_back(p.at);
-        const QString why = directoryDamage(d, size, p.at, p.name, pending);
-        if (!why.isEmpty())
-            return why;
-    }
-    return QString();
+    const ReadAt read = [d](int64_t at, void* buffer, int64_t n) { return readAt(d, at, buffer, n); };
+    return walkDamage(read, d->bigEndian, d->raw.size() - d->startOffset, current);
+}
+
+QString exifDamage(QIODevice& device)
+{
+    unsigned char head[8];
+    if (!device.seek(0) || device.read(reinterpret_cast<char*>(head), 8) != 8 || head[0] != head[1] ||
+        (head[0] != 'I' && head[0] != 'M'))
+        return QStringLiteral("its EXIF data do not begin with a TIFF header");
+    const bool be = head[0] == 'M';
+    const ReadAt read = [&device](int64_t at, void* buffer, int64_t n) {
+        return at >= 0 && n >= 0 && device.seek(at) && device.read(static_cast<char*>(buffer), n) == n;
+    };
+    return walkDamage(read, be, device.size(), get32(be, head + 4));
+}
+
+QString exifDamage(const QByteArray& tiff)
+{
+    QByteArray copy = tiff;
+    QBuffer device(&copy);
+    return device.open(QIODevice::ReadOnly) ? exifDamage(device) : QStringLiteral("its EXIF data cannot be read");
 }
 
 uint64_t firstDirectoryOffset(TIFF* tif)

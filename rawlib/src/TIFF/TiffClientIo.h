@@ -82,6 +82,12 @@ bool writeExactRationals(TIFF* tif, uint64_t dirOffset);
 // entry of a type of no width (a writer's private tag, 32768 and up, excepted), a count whose
 // bytes overflow, data that lie past the end.
 QString exifDamage(TIFF* tif);
+// The same for TIFF-structured data read from `device` (a raw file whose first directory the codec
+// does not open) or held as bytes (a JPEG's EXIF segment after its "Exif" mark), walked from the
+// first directory the header names. The header's byte order mark is checked, not its number (some
+// raw formats put their own there); data without that mark are damaged.
+QString exifDamage(QIODevice& device);
+QString exifDamage(const QByteArray& tiff);
 
 // Bit shift that extracts a value of a TIFF type from a 4-byte value field.
 int typeShift(TIFF* tif, int type);
