@@ -556,7 +556,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         m_currentMaster->clearAdded();
         m_currentMaster->update(false);
         bool keep = true;
-        QString why;
+        QString why, exifDamage;
         AssetPtr<CameraReaderAsset> reader = m_currentMaster->cameraReaderAsset();
         // A reader loaded before (a viewer opened the file, an earlier pass stopped short of the
         // version) answers "already exists": the file still has its reader.
@@ -568,7 +568,6 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         } else {
             AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
             bool exifOk = !exif.isNull();
-            QString exifDamage;
             if (exifOk) {
                 exif->runInline();
                 exifDamage = exif->damage();
@@ -593,8 +592,9 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
             }
             (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
-            // Its master, new and without a version, goes with its file.
-            if (!placedFiles.isEmpty()) {
+            // Its master, new and without a version, goes with its file; a damaged file's goes
+            // also where the file stays (imported in place): the catalogue keeps nothing of it.
+            if (!placedFiles.isEmpty() || !exifDamage.isEmpty()) {
                 pass.flushAndCommit();
                 deportImageMaster(m_currentMaster);
                 pass.begin();
