@@ -215,6 +215,24 @@ protected:
     QTemporaryDir dir;
 };
 
+// The readers themselves refuse each damaged copy, saying why, rather than read it as a file
+// without EXIF (the directory parser or LibRaw would give none or some of its values).
+TEST_F(RawDamagedExif, ReadersRefuseEachDamagedCopy)
+{
+    CameraReaderFactory::initialize();
+    const QMap<QString, Refusal> files = writeFiles();
+    for (auto f = files.begin(); f != files.end(); ++f) {
+        SCOPED_TRACE(f.key().toStdString());
+        std::unique_ptr<CameraReader> reader(
+            CameraReaderFactory::createCameraReaderForFile(BString(photos() + QLatin1Char('/') + f.key())));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        EXPECT_EQ(reader->readExif(wrapper), f.value().says.isEmpty());
+        EXPECT_EQ(list.exifDamage().toStdString(), f.value().says.toStdString());
+    }
+}
+
 // Each damaged copy is one line of lmv-develop's, a non-zero status and no TIFF; its twin
 // develops standing upright (the photograph, wider than high, comes out higher than wide).
 TEST_F(RawDamagedExif, DevelopRefusesEachDamagedCopyAndTurnsItsTwin)
