@@ -88,16 +88,13 @@ bool ExifAsset::runInline()
         }
     }
     delete read;
-    bool held, damaged;
+    bool held;
     {
         QMutexLocker lock(dataLock());
         held = exifList != nullptr;
-        damaged = !m_damage.isEmpty();
     }
-    master->fileExistsHint(held || damaged);
-    // Damaged EXIF data fail the read: taken for none, the photograph would lose its
-    // orientation and its catalogue entry the file's figures.
-    if (!held || damaged)
+    master->fileExistsHint(held);
+    if (!held)
         return false;
     exifList->setInt(ExifId::kBitspersample, kOwner, reader->bitDepth(), false);
     exifList->setString(ExifId::kFiletype, kOwner, reader->fileType(), false);

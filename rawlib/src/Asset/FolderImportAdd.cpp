@@ -592,9 +592,8 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
             }
             (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
-            // Its master, new and without a version, goes with its file; a damaged file's goes
-            // also where the file stays (imported in place): the catalogue keeps nothing of it.
-            if (!placedFiles.isEmpty() || !exifDamage.isEmpty()) {
+            // Its master, new and without a version, goes with its file.
+            if (!placedFiles.isEmpty()) {
                 pass.flushAndCommit();
                 deportImageMaster(m_currentMaster);
                 pass.begin();
