@@ -90,13 +90,29 @@ TEST(TiffExifDamage, EachKindOnACopyOfARealFileIsNamedAndTheFileIsWhole)
     };
     ASSERT_TRUE(write(twin));
     EXPECT_EQ(damageOf(path), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(twin), QString()) << "as bytes";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray copy = twin;
         c.damage(copy);
         ASSERT_TRUE(write(copy));
         EXPECT_EQ(damageOf(path), QString::fromLatin1(c.says));
+        // Walked from the bytes (a file the codec does not open, a JPEG's EXIF segment): the same.
+        EXPECT_EQ(TiffClientIo::exifDamage(copy), QString::fromLatin1(c.says)) << "as bytes";
     }
+}
+
+// EXIF data as bytes are TIFF data: without the byte order mark they are damaged, whatever the
+// number beside it (some raw formats put their own there).
+TEST(TiffExifDamage, BytesWithoutAByteOrderMarkAreDamaged)
+{
+    const QByteArray directory("\0\0\0\0\0\0", 6); // no entries, no next directory
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("II*\0\x08\0\0\0", 8) + directory), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("IIRO\x08\0\0\0", 8) + directory), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("MM\0*\0\0\0\x08", 8) + directory), QString());
+    for (const QByteArray& bytes : {QByteArray("IM*\0\x08\0\0\0", 8) + directory, QByteArray("II*\0", 4), QByteArray()})
+        EXPECT_EQ(TiffClientIo::exifDamage(bytes), QStringLiteral("its EXIF data do not begin with a TIFF header"))
+            << bytes.toHex().toStdString();
 }
 
 // No sound file of the test data is refused: the photographs' TIFFs, the camera and DNG seeds (not

@@ -316,7 +316,9 @@ TEST_P(RawDamagedExifImport, NamesEachDamagedCopyAndTurnsItsTwin)
     }
     EXPECT_EQ(err.count(QStringLiteral("; not imported\n")), damaged) << err.toStdString();
 
-    {
+    // The job, importing in place, leaves a master row behind for a file it refuses once its
+    // reader has read it; the file-at-a-time way makes none.
+    if (QLatin1String(GetParam()) == QLatin1String("import")) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damaged-exif"));
         db.setDatabaseName(catalogue + QStringLiteral("/base"));
         ASSERT_TRUE(db.open());
@@ -374,12 +376,14 @@ TEST(RawSoundExif, EverySoundFileIsRead)
         for (const QFileInfo& f : QDir(seeds + QLatin1String(folder)).entryInfoList(QDir::Files))
             if (!f.fileName().startsWith(QLatin1String("found-"))) // inputs the fuzzer found: not sound
                 paths << f.filePath();
-    // The shared photographs beside the checkout (or beside the folder of its worktrees).
-    for (const char* folder : {LMV_TESTDATA_DIR "/photos", LMV_TESTDATA_DIR "/../../shared/fixtures/photos",
+    // The image codecs' seeds, and the shared photographs beside the checkout (or beside the
+    // folder of its worktrees).
+    for (const char* folder : {LMV_TESTDATA_DIR "/photos", LMV_TESTDATA_DIR "/../shims/imageio/fuzz/seeds",
+                               LMV_TESTDATA_DIR "/../../shared/fixtures/photos",
                                LMV_TESTDATA_DIR "/../../../shared/fixtures/photos"})
         for (const QFileInfo& f : QDir(QLatin1String(folder)).entryInfoList({"*.jpg", "*.tif"}, QDir::Files))
             paths << f.filePath();
-    ASSERT_GE(paths.size(), 22);
+    ASSERT_GE(paths.size(), 35);
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
