@@ -233,6 +233,33 @@ TEST_F(RawDamagedExif, ReadersRefuseEachDamagedCopy)
     }
 }
 
+// A camera's oddity is no damage: an entry of a type of its own under a writer's private tag
+// (32768 and up; here the ISO's) leaves the file read, its orientation with it.
+TEST_F(RawDamagedExif, APrivateTagOfAnUnknownTypeIsNoDamage)
+{
+    CameraReaderFactory::initialize();
+    for (CameraRawFixture::Family family : kFamilies) {
+        const QString path = photos() + QStringLiteral("/odd.") + QLatin1String(CameraRawFixture::camera(family)->extension);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(writeTurnedRaw(family, path));
+        QByteArray b = readAll(path);
+        Structure s{b};
+        const int e = s.exif() > 0 ? s.entry(s.exif(), 0x8827) : -1;
+        ASSERT_GE(e, 0);
+        s.put16(e + 2, 254);
+        ASSERT_TRUE(writeAll(path, b));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        EXPECT_TRUE(reader->readExif(wrapper));
+        EXPECT_EQ(list.exifDamage().toStdString(), "");
+        bool found = false;
+        EXPECT_EQ(list.getInt(QStringLiteral("TIFFTAG_ORIENTATION"), 0, found), 6);
+        EXPECT_TRUE(found);
+    }
+}
+
 // Each damaged copy is one line of lmv-develop's, a non-zero status and no TIFF; its twin
 // develops standing upright (the photograph, wider than high, comes out higher than wide).
 TEST_F(RawDamagedExif, DevelopRefusesEachDamagedCopyAndTurnsItsTwin)
