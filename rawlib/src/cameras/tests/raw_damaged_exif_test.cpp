@@ -140,9 +140,9 @@ QImage photo()
     return p;
 }
 
-// Families whose EXIF the readers reach each their own way: a PEF through libtiff, an ORF (its
-// header is the maker's own) through the library's directory parser, a NEF through the Nikon
-// reader, which asks that parser first.
+// Families whose EXIF the readers reach by different roads: a PEF and an ORF (its header is the
+// maker's own) through the TIFF codec, a NEF through the Nikon reader, which asks the library's
+// directory parser first.
 const CameraRawFixture::Family kFamilies[] = {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Orf,
                                               CameraRawFixture::Family::Nef};
 
