@@ -217,6 +217,10 @@ bool BitmapUtils::getExifOrientation(int* orientation, int* iso, const std::stri
 {
     if (io::sniffFileType(path) == io::FileType::Unknown)
         return false;
+    // Damaged EXIF data tell no orientation for sure: a failure, not the upright 1 a caller would
+    // write over sideways pixels.
+    if (!io::exifDamage(path).empty())
+        return false;
     io::Metadata meta;
     io::readMetadata(path, meta);
     if (orientation)

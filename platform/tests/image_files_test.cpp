@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,54 @@ TEST(BitmapReading, ExifOrientationOfAFileThatIsReadOrNot)
     EXPECT_FALSE(BitmapUtils::getExifOrientation(&orientation, &iso, Photo("README.md")));
     EXPECT_EQ(orientation, 0);
     EXPECT_EQ(iso, 77);
+}
+
+// Damaged EXIF data answer false and leave the answers as they were (a caller would otherwise
+// write "upright" over sideways pixels); the undamaged twin says 6. Each copy changes the one
+// directory of chelsea_orient6.jpg (its TIFF header at byte 30, the Orientation entry at 40).
+TEST(BitmapReading, ExifOrientationOfDamagedExifIsAFailure)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile in(QString::fromStdString(Photo("chelsea_orient6.jpg")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray twin = in.readAll();
+    ASSERT_EQ(twin.mid(24, 8), QByteArray("Exif\0\0II", 8));
+    const auto at16 = [](QByteArray& b, int a, unsigned v) { b[a] = char(v & 0xFF); b[a + 1] = char(v >> 8); };
+    const auto at32 = [](QByteArray& b, int a, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            b[a + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    const int tiff = 30, entry = tiff + 8 + 2;
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"an unknown type", [&](QByteArray& b) { at16(b, entry + 2, 99); }},
+        {"a count that overflows", [&](QByteArray& b) { at32(b, entry + 4, 0x40000001u); }},
+        {"data past the end", [&](QByteArray& b) { at32(b, entry + 4, 3); at32(b, entry + 8, 1000); }},
+        {"a directory past the block", [&](QByteArray& b) { at16(b, tiff + 8, 0x100); }},
+        {"the first directory past the block", [&](QByteArray& b) { at32(b, tiff + 4, 200); }},
+    };
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return dir.filePath(name).toStdString();
+    };
+    int orientation = 0, iso = 77;
+    ASSERT_TRUE(BitmapUtils::getExifOrientation(&orientation, &iso, write("twin.jpg", twin)));
+    EXPECT_EQ(orientation, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray copy = twin;
+        c.damage(copy);
+        orientation = 0;
+        iso = 77;
+        EXPECT_FALSE(BitmapUtils::getExifOrientation(&orientation, &iso, write("damaged.jpg", copy)));
+        EXPECT_EQ(orientation, 0);
+        EXPECT_EQ(iso, 77);
+    }
 }
 
 TEST(BitmapReading, RawByExtension)

@@ -167,6 +167,10 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
 // Reads orientation, ISO, flash, make and model. false (and `out` left at its defaults) when the
 // file holds no readable metadata.
 bool readMetadata(const std::string& path, Metadata& out);
+// Why the EXIF data of a JPEG or TIFF file are damaged (exiv2 warns of them: a bad directory or
+// type, an entry past the end, a count that overflows), as a line for the user; empty when they
+// are whole or the file has none.
+std::string exifDamage(const std::string& path);
 
 // Converts the pixels in place from one ICC profile to another; an empty profile stands for
 // sRGB. false, pixels untouched, when a profile is unusable or not an RGB profile.

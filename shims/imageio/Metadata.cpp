@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +87,13 @@ bool longValue(const Exiv2::ExifData& exif, const char* key, long& out)
     const auto it = exif.findKey(Exiv2::ExifKey(key));
     if (it == exif.end() || it->count() == 0)
         return false;
-    out = it->toLong(0);
+    // exiv2 converts the entry's stored number (no text is parsed); one it cannot give (a
+    // rational over 0, a value out of range) is none, not 0, and the callers keep to int.
+    const Exiv2::Value& value = it->value();
+    const long v = value.toLong(0);
+    if (!value.ok() || v < INT_MIN || v > INT_MAX)
+        return false;
+    out = v;
     return true;
 }
 
@@ -149,6 +156,8 @@ bool readMetadata(const std::string& path, Metadata& out)
         return false;
     }
 }
+
+std::string exifDamage(const std::string& path) { return detail::exifDamage(path); }
 
 namespace detail {
 

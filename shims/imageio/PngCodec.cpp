@@ -171,6 +171,48 @@ std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep pro
     return std::string();
 }
 
+// Turns the rows of palette indexes read into `out` (one byte a pixel at the start of each row)
+// into the table's colours, with the alpha of tRNS when `out` has four channels, in place from the
+// right; `depth` is the file's bits an index. Empty, or why the indexes do not fit the table
+// (tRNS gives alphas to the table's entries, it adds none).
+std::string expandPalette(png_structp png, png_infop info, int depth, Image& out)
+{
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (!png_get_PLTE(png, info, &palette, &entries) || !palette || entries <= 0)
+        return "it has no palette";
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (out.channels == 4)
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+    const size_t w = size_t(out.width);
+    // A table of 2^depth entries holds every index the depth can write.
+    if (entries < (1 << depth)) {
+        int most = 0;
+        for (int y = 0; y < out.height; ++y) {
+            const uint8_t* row = out.row(y);
+            for (size_t x = 0; x < w; ++x)
+                most = std::max(most, int(row[x]));
+        }
+        if (most >= entries)
+            return "a palette index (" + std::to_string(most) + ") past its " + std::to_string(entries) + " colours";
+    }
+    const size_t ch = size_t(out.channels);
+    for (int y = 0; y < out.height; ++y) {
+        uint8_t* row = out.row(y);
+        for (size_t x = w; x-- > 0;) {
+            const int i = row[x];
+            uint8_t* p = row + x * ch;
+            p[0] = palette[i].red;
+            p[1] = palette[i].green;
+            p[2] = palette[i].blue;
+            if (ch == 4)
+                p[3] = i < alphaCount && alphas ? alphas[i] : 255;
+        }
+    }
+    return std::string();
+}
+
 }  // namespace
 
 bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string& error)
@@ -266,11 +308,14 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
             }
         }
     }
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
+    // A palette image is read as its indexes, one byte each, and looked up here: libpng gives an
+    // index past the table the colour of none (black) without a word.
+    const bool indexed = colorType == PNG_COLOR_TYPE_PALETTE;
+    if (indexed)
+        png_set_packing(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
+    if (!indexed && png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
@@ -278,7 +323,7 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         png_set_swap(png);  // native little-endian samples
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const int channels = png_get_channels(png, info);
+    const int channels = indexed ? (png_get_valid(png, info, PNG_INFO_tRNS) ? 4 : 3) : png_get_channels(png, info);
     const int bits = png_get_bit_depth(png, info);
     if (!out.allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), channels, bits,
                       Image::Fill::None)) {
@@ -300,6 +345,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     for (int y = 0; y < out.height; ++y)
         rows[size_t(y)] = out.row(y);
     png_read_image(png, rows.data());
+    if (indexed && source.damage.empty())
+        source.damage = expandPalette(png, info, depth, out);
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     // Read only: closing it loses nothing.

@@ -647,7 +647,12 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     // A new version shows the photograph upright: it takes the turn of the file's orientation.
     master->cameraReaderAsset()->runInline();
     AssetPtr<ExifAsset> exif = master->exifAsset();
-    const int turns = exif.isNull() || !exif->runInline() ? 0 : ImportVersionSettings::autorotateFromExif(exif->exifList);
+    const bool exifRead = !exif.isNull() && exif->runInline();
+    // Damaged EXIF data would develop the photograph on its side, in a white that is not its own.
+    if (!exif.isNull() && !exif->damage().isEmpty())
+        return fail(printable(QStringLiteral("'%1' cannot be developed: %2").arg(info.fileName(), exif->damage()))
+                        .constData());
+    const int turns = exifRead ? ImportVersionSettings::autorotateFromExif(exif->exifList) : 0;
     if (SettingsLayer* main = settings.layerByID(0))
         main->options->setInt(QStringLiteral("autorotate"), 0, turns);
     settings.toSettingsItems(rows, id, true, nullptr);

@@ -757,6 +757,9 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     AssetPtr<ExifAsset> exif = master->exifAsset();
     const bool haveExif = exif->runInline();
     master->updateProperties();
+    // Damaged EXIF data are said as such: read as none, they would lose the photograph's turn.
+    if (!exif->damage().isEmpty())
+        return refuse(exif->damage());
     if (!haveExif || master->mipSize(0).isEmpty())
         return refuse(unreadable(path));
     // A valid photograph of a size the catalogue does not take, refused as the job refuses it.

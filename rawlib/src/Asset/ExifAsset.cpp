@@ -30,6 +30,12 @@ bool ExifAsset::valid()
 
 QString ExifAsset::caption() { return QStringLiteral("Exif"); }
 
+QString ExifAsset::damage()
+{
+    QMutexLocker lock(dataLock());
+    return m_damage;
+}
+
 bool ExifAsset::runInline()
 {
     AssetPtr<ImageMasterAsset> master = imageMaster();
@@ -72,8 +78,10 @@ bool ExifAsset::runInline()
     auto* read = new ExifList;
     {
         CameraImageExifList lent(read, false);
-        if (reader->readExif(lent)) {
-            QMutexLocker lock(dataLock());
+        const bool loaded = reader->readExif(lent);
+        QMutexLocker lock(dataLock());
+        m_damage = read->exifDamage();
+        if (loaded) {
             delete exifList;
             exifList = read;
             read = nullptr;

@@ -26,6 +26,13 @@ public:
     // Adds the list's indexed values for every version of the master.
     bool appendEXIF(QHash<QString, MetaVersionList>& index);
 
+    // Why the file's EXIF data were refused as damaged (runInline() then fails), one line for
+    // the user; empty when they were not.
+    QString damage();
+
     // Read by users once the asset is valid; owned.
     ExifList* exifList = nullptr;
+
+private:
+    QString m_damage;
 };

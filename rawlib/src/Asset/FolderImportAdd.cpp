@@ -556,7 +556,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         m_currentMaster->clearAdded();
         m_currentMaster->update(false);
         bool keep = true;
-        QString why;
+        QString why, exifDamage;
         AssetPtr<CameraReaderAsset> reader = m_currentMaster->cameraReaderAsset();
         // A reader loaded before (a viewer opened the file, an earlier pass stopped short of the
         // version) answers "already exists": the file still has its reader.
@@ -570,7 +570,8 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             bool exifOk = !exif.isNull();
             if (exifOk) {
                 exif->runInline();
-                exifOk = exif->exifList != nullptr;
+                exifDamage = exif->damage();
+                exifOk = exif->exifList != nullptr && exifDamage.isEmpty();
             }
             QString size;
             {
@@ -582,7 +583,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 qDebug() << "\tLoading EXIF failed";
                 keep = false;
                 // A valid photograph of a size the catalogue does not take is not called damaged.
-                why = exifOk ? size : unreadableReason(placed.filePath());
+                why = exifOk ? size : !exifDamage.isEmpty() ? exifDamage : unreadableReason(placed.filePath());
             }
         }
         if (!keep) {

@@ -154,6 +154,8 @@ int CameraImageExifList::loadExif(QString& path)
     return m_list->loadExif(p);
 }
 int CameraImageExifList::loadExifCommon(TIFF* tif) { return m_list->loadExifCommon(tif); }
+QString CameraImageExifList::exifDamage() const { return m_list->exifDamage(); }
+void CameraImageExifList::setExifDamage(const QString& why) { m_list->setExifDamage(why); }
 int CameraImageExifList::loadExifGPS(TIFF* tif) { return m_list->loadExifGPS(tif); }
 void CameraImageExifList::loadExif(ITiffer& tiffer) { m_list->loadExif(tiffer); }
 void CameraImageExifList::loadExif(ITiffer::IIfdBase& ifd) { m_list->loadExif(ifd); }

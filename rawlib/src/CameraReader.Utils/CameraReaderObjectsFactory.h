@@ -79,6 +79,8 @@ public:
     int getInt(QString name) const override;
     int loadExif(QString& path) override;
     int loadExifCommon(TIFF* tif) override;
+    QString exifDamage() const override;
+    void setExifDamage(const QString& why) override;
     int loadExifGPS(TIFF* tif) override;
     void loadExif(ITiffer& tiffer) override;
     void loadExif(ITiffer::IIfdBase& ifd) override;

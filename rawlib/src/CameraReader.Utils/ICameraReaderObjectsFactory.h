@@ -53,6 +53,10 @@ public:
     virtual int getInt(QString name) const = 0;
     virtual int loadExif(QString& path) = 0;
     virtual int loadExifCommon(TIFF* tif) = 0;
+    // Why the EXIF data were refused as damaged (the loader's or a reader's judgement), one line
+    // for the user; empty when they were not.
+    virtual QString exifDamage() const = 0;
+    virtual void setExifDamage(const QString& why) = 0;
     virtual int loadExifGPS(TIFF* tif) = 0;
     virtual void loadExif(ITiffer& tiffer) = 0;
     virtual void loadExif(ITiffer::IIfdBase& ifd) = 0;

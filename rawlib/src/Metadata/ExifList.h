@@ -128,8 +128,14 @@ public:
     int loadExif(BString& path);
     // Reads the handle's current directory, its EXIF directory, the second directory's
     // thumbnail pointers and the GPS directory, then closes the handle. -1 for a null handle;
-    // 0 otherwise (an empty handle is neither read nor closed).
+    // kExifDamaged, nothing read and exifDamage() saying why, when those directories are
+    // damaged as stored; 0 otherwise (an empty handle is neither read nor closed).
     int loadExifCommon(tiff* tif);
+    static constexpr int kExifDamaged = 2;
+    // Why the EXIF data last loaded were refused as damaged, one line for the user ("its EXIF
+    // data are damaged: ..."); empty when they were not.
+    const QString& exifDamage() const { return m_exifDamage; }
+    void setExifDamage(const QString& why) { m_exifDamage = why; }
     // The GPS directory that the current directory points to; the handle ends where it began.
     int loadExifGPS(tiff* tif);
     // Make and model of the first directory only; true when the file opened as TIFF.
@@ -167,6 +173,8 @@ public:
 
 private:
     bool storeIptcText(const char* name, int id, const QString& text);
+
+    QString m_exifDamage;
 };
 
 // GPS tag numbers that the GPS directory loaders read.

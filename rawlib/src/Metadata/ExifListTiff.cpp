@@ -194,6 +194,15 @@ int ExifList::loadExifCommon(tiff* tif)
     }
     if (isEmptyTIFF(tif))
         return 0;
+    // Damaged EXIF data are not read in part: a lost orientation or white would be taken for
+    // the file's own.
+    const QString damage = TiffClientIo::exifDamage(tif);
+    m_exifDamage.clear();
+    if (!damage.isEmpty()) {
+        m_exifDamage = QStringLiteral("its EXIF data are damaged: ") + damage;
+        TIFFClose(tif);
+        return kExifDamaged;
+    }
 
     auto setInt = [this](const char* name, qint64 v) { BaseOptionList::setInt(QString::fromLatin1(name), 0, int(v)); };
     auto setDouble = [this](const char* name, double v) { BaseOptionList::setDouble(QString::fromLatin1(name), 0, v); };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QBuffer>
 #include <QDebug>
 #include <cstdarg>
 #include <cstdio>
@@ -384,6 +385,106 @@ bool entryBytes(TIFF* tif, unsigned tag, QByteArray& bytes)
         return false;
     bytes = b;
     return true;
+}
+
+namespace {
+struct Pointer {
+    uint64_t at;
+    const char* name;
+};
+
+// Reads `n` bytes at `at` of the TIFF data; false past their end.
+using ReadAt = std::function<bool(int64_t at, void* buffer, int64_t n)>;
+
+// Why the directory `name` at `at` is damaged, empty when it is whole; `next` gets the
+// directories it points to.
+QString directoryDamage(const ReadAt& readAt, bool be, int64_t size, uint64_t at, const char* name,
+                        std::vector<Pointer>& next)
+{
+    unsigned char b[12];
+    if (at < 8 || int64_t(at) > size - 2 || !readAt(int64_t(at), b, 2))
+        return QStringLiteral("its %1 directory lies past the end of the file").arg(QLatin1String(name));
+    const unsigned count = get16(be, b);
+    if (int64_t(count) * 12 > size - int64_t(at) - 2)
+        return QStringLiteral("its %1 directory of %2 entries is cut short by the end of the file")
+            .arg(QLatin1String(name), QString::number(count));
+    for (unsigned i = 0; i < count; ++i) {
+        if (!readAt(int64_t(at) + 2 + 12 * int64_t(i), b, 12))
+            return QStringLiteral("its %1 directory cannot be read").arg(QLatin1String(name));
+        const uint16_t tag = get16(be, b), type = get16(be, b + 2);
+        const uint32_t values = get32(be, b + 4);
+        const QString entry = QStringLiteral("entry 0x%1 of its %2 directory")
+                                  .arg(QString::number(tag, 16).rightJustified(4, QLatin1Char('0')), QLatin1String(name));
+        const int width = typeWidth(type);
+        if (width == 0) {
+            if (tag >= 0x8000)
+                continue;  // a writer's private tag of its own type: left as it is
+            return QStringLiteral("%1 has an unknown type (%2)").arg(entry, QString::number(type));
+        }
+        const uint64_t bytes = uint64_t(values) * uint64_t(width);
+        if (bytes > UINT32_MAX)
+            return QStringLiteral("%1 counts %2 values, more bytes than a file can hold").arg(entry, QString::number(values));
+        const uint32_t data = get32(be, b + 8);
+        if (bytes > 4 && (int64_t(data) > size || int64_t(bytes) > size - int64_t(data)))
+            return QStringLiteral("the data of %1 lie past the end of the file").arg(entry);
+        const char* points = tag == 34665 ? "EXIF" : tag == 34853 ? "GPS" : tag == 40965 ? "interoperability" : nullptr;
+        if (points && values == 1 && (type == TIFF_LONG || type == TIFF_IFD) && data != 0)
+            next.push_back({data, points});
+    }
+    return QString();
+}
+
+// The directory at `first` and the EXIF, GPS and interoperability directories it leads to.
+QString walkDamage(const ReadAt& read, bool be, int64_t size, uint64_t first)
+{
+    std::vector<Pointer> pending{{first, "main"}};
+    std::vector<uint64_t> walked;
+    while (!pending.empty()) {
+        const Pointer p = pending.back();
+        pending.pop_back();
+        // Each directory once: pointers that lead back are no damage of their own.
+        if (std::find(walked.begin(), walked.end(), p.at) != walked.end())
+            continue;
+        walked.push_back(p.at);
+        const QString why = directoryDamage(read, be, size, p.at, p.name, pending);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+} // namespace
+
+QString exifDamage(TIFF* tif)
+{
+    HandleData* d = data(tif);
+    if (!d || TIFFIsBigTIFF(tif) || !d->raw.read || !d->raw.seek || !d->raw.size)
+        return QString();
+    const uint64_t current = TIFFCurrentDirOffset(tif);
+    if (current == 0)
+        return QString();
+    PositionKeeper keep(d);
+    const ReadAt read = [d](int64_t at, void* buffer, int64_t n) { return readAt(d, at, buffer, n); };
+    return walkDamage(read, d->bigEndian, d->raw.size() - d->startOffset, current);
+}
+
+QString exifDamage(QIODevice& device)
+{
+    unsigned char head[8];
+    if (!device.seek(0) || device.read(reinterpret_cast<char*>(head), 8) != 8 || head[0] != head[1] ||
+        (head[0] != 'I' && head[0] != 'M'))
+        return QStringLiteral("its EXIF data do not begin with a TIFF header");
+    const bool be = head[0] == 'M';
+    const ReadAt read = [&device](int64_t at, void* buffer, int64_t n) {
+        return at >= 0 && n >= 0 && device.seek(at) && device.read(static_cast<char*>(buffer), n) == n;
+    };
+    return walkDamage(read, be, device.size(), get32(be, head + 4));
+}
+
+QString exifDamage(const QByteArray& tiff)
+{
+    QByteArray copy = tiff;
+    QBuffer device(&copy);
+    return device.open(QIODevice::ReadOnly) ? exifDamage(device) : QStringLiteral("its EXIF data cannot be read");
 }
 
 uint64_t firstDirectoryOffset(TIFF* tif)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +75,19 @@ uint64_t nextDirectoryOffset(TIFF* tif, uint64_t dirOffset);
 // with the pairs kept for its tag in `rationals` (the codec writes its own conversions of
 // single-precision values). True when every kept pair that belongs there was written.
 bool writeExactRationals(TIFF* tif, uint64_t dirOffset);
+
+// Why the EXIF data the current directory holds are damaged, as a line for the user; empty when
+// they are whole. The current directory and the EXIF, GPS and interoperability directories it
+// points to are walked as stored: a directory past the end of the file or cut short by it, an
+// entry of a type of no width (a writer's private tag, 32768 and up, excepted), a count whose
+// bytes overflow, data that lie past the end.
+QString exifDamage(TIFF* tif);
+// The same for TIFF-structured data read from `device` (a raw file whose first directory the codec
+// does not open) or held as bytes (a JPEG's EXIF segment after its "Exif" mark), walked from the
+// first directory the header names. The header's byte order mark is checked, not its number (some
+// raw formats put their own there); data without that mark are damaged.
+QString exifDamage(QIODevice& device);
+QString exifDamage(const QByteArray& tiff);
 
 // Bit shift that extracts a value of a TIFF type from a 4-byte value field.
 int typeShift(TIFF* tif, int type);

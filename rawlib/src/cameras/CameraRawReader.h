@@ -14,7 +14,9 @@ public:
     CameraRawReader(ICameraReaderEngine* engine, const char* family, QStringList makers);
 
     // The container's EXIF through libtiff, else the library's directory parser, else what LibRaw
-    // reads of it (containers with a header of their own); then the maker step.
+    // reads of it (containers with a header of their own); then the maker step. A TIFF-structured
+    // container whose EXIF directories are damaged is refused (0, the list's exifDamage() saying
+    // why): neither fallback reads them.
     int readExif(ICameraImageExifList* list) override;
     int parseMaker(ICameraImageExifList* list) override { return m_route.parseMaker(list); }
     int setupFromExif(ICameraImageExifList* list) override { return m_route.setupFromExif(list); }
@@ -43,6 +45,9 @@ public:
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }
+    // True, with the damage noted on the list, when the file is TIFF-structured and its EXIF
+    // directories as stored are damaged.
+    bool exifDamaged(ICameraImageExifList* list) const;
 
 private:
     ICameraReaderEngine* m_engine;

@@ -157,6 +157,13 @@ int JpegReader::readExif(ICameraImageExifList* list)
         return 0;
     const bool jpeg = loadSegments();
     if (!m_exif.isEmpty()) {
+        // Judged as stored, before either parser reads any of it: damaged EXIF data are no
+        // file without EXIF.
+        const QString damage = TiffClientIo::exifDamage(m_exif);
+        if (!damage.isEmpty()) {
+            list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + damage);
+            return 0;
+        }
         const bool common = m_engine->readCommonExif(list);
         releaseClosedFiles();
         if (!common)

@@ -21,6 +21,9 @@ int NikonReader::readExif(ICameraImageExifList* list)
 {
     if (!list || !engine())
         return -1;
+    // The directory parser would read damaged EXIF directories in part.
+    if (exifDamaged(list))
+        return 0;
     if (engine()->readTifferExif(list))
         return 1;
     TIFF* exif = engine()->openExif();

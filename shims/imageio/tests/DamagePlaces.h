@@ -3,8 +3,8 @@
 // headers, each APPn and COM, the tables), each scan's coded data and the end marker; a PNG's
 // chunks; a TIFF's header, first directory, each tag whose data lie outside it and each strip or
 // tile; a BMP's headers, palette and pixels; a GIF's blocks. For each place, the copies of the file damaged there: cut inside it, bytes flipped in it
-// (for a PNG also with the chunk's CRC made right again, which only zlib can then tell), a TIFF
-// tag's data pointed past the end. Shared by the tests of every reader; needs no library.
+// (for a PNG also with the chunk's CRC made right again, which only zlib can then tell), a PNG's
+// palette a colour short, a TIFF tag's data pointed past the end. Shared by the tests of every reader; needs no library.
 #pragma once
 
 #include <algorithm>
@@ -157,6 +157,20 @@ inline void fixPngCrc(Bytes& f, const Place& chunk)
         f[chunk.from + 8 + length + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
 }
 
+// The copy of a PNG whose palette chunk `plte` keeps only its first `entries` colours, its length
+// and CRC right: the pixels' indexes stay as they were.
+inline Bytes withPaletteCut(const Bytes& f, const Place& plte, size_t entries)
+{
+    const size_t kept = 3 * entries;
+    Bytes v(f.begin(), f.begin() + long(plte.from + 8 + kept));
+    v.insert(v.end(), 4, 0);
+    v.insert(v.end(), f.begin() + long(plte.to), f.end());
+    for (int k = 0; k < 4; ++k)
+        v[plte.from + size_t(k)] = uint8_t(kept >> (24 - 8 * k));
+    fixPngCrc(v, Place{plte.name, plte.from, plte.from + 12 + kept});
+    return v;
+}
+
 enum class Format { Jpeg, Png, Tiff, Bmp, Gif };
 
 // BMP: the file header, the bitmap header, its bit fields, its palette, the pixels, an embedded
@@ -275,6 +289,8 @@ inline std::vector<Copy> damagedAt(const Bytes& f, const Place& p, Format format
         fixPngCrc(v, p);
         out.push_back({"its data's last byte changed, CRC right", v});
     }
+    if (format == Format::Png && p.name.compare(0, 4, "PLTE") == 0 && p.to - p.from >= 12 + 6)
+        out.push_back({"its table one colour short, CRC right", withPaletteCut(f, p, (p.to - p.from - 12) / 3 - 1)});
     if (format == Format::Tiff && p.entry) {
         Bytes v = f;
         const bool little = v[0] == 'I';

@@ -4,7 +4,8 @@
 // header warnings (a scan header that does not fit, a profile's chunks that do not add up),
 // libtiff's notes on tags (a profile under another number), lcms refusing a profile, exiv2 warning
 // of EXIF data, Pillow's load (a palette index past the table, run-length data that end early,
-// bit fields without a run of bits), zlib over a PNG chunk of another compression method.
+// bit fields without a run of bits; a PNG's palette index too), zlib over a PNG chunk of another
+// compression method.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -324,6 +325,8 @@ TEST(StrictToolsMembers, EachMemberTheToolsRefuseIsRefusedAndItsTwinRead)
     // Bit fields that give two colours the same bits.
     members.push_back({"bitfields shared.bmp", bitfieldsBmp(0xFF0000, 0xFF0000, 0xFF), bitfieldsBmp(0xFF0000, 0xFF00, 0xFF),
                        "bit fields"});
+    // A PNG pixel's index past the two colours of its table.
+    members.push_back({"index past.png", png(2, {0, 1, 2, 1}, -1), png(2, {0, 1, 1, 1}, -1), "a palette index (2) past its 2 colours"});
     // A text chunk of an unknown compression method.
     members.push_back({"ztxt method.png", png(2, {0, 1, 1, 1}, 1), png(2, {0, 1, 1, 1}, 0), "compression"});
 

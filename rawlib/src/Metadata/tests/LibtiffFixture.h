@@ -155,9 +155,11 @@ inline Written write(const QString& path, bool le, const Layout& layout)
     TIFF* tif = TiffClientIo::openPath(QFile::encodeName(path).constData(), le ? "wl" : "wb");
     if (!tif)
         return w;
-    if (layout.withExif)
+    // The codec writes no directory without entries: a pointer to one would point at nothing.
+    const bool withExif = layout.withExif && !layout.exif.isEmpty(), withGps = layout.withGps && !layout.gps.isEmpty();
+    if (withExif)
         w.exif = detail::writeCustom(tif, layout.exif);
-    if (layout.withGps)
+    if (withGps)
         w.gps = detail::writeCustom(tif, layout.gps);
     if (layout.withSecond)
         w.second = detail::writeCustom(tif, layout.second);
@@ -171,9 +173,9 @@ inline Written write(const QString& path, bool le, const Layout& layout)
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
     for (const Tag& t : layout.main)
         detail::set(tif, t);
-    if (layout.withExif)
+    if (withExif)
         TIFFSetField(tif, TIFFTAG_EXIFIFD, w.exif);
-    if (layout.withGps)
+    if (withGps)
         TIFFSetField(tif, TIFFTAG_GPSIFD, w.gps);
     unsigned char row[2] = {10, 20};
     TIFFWriteScanline(tif, row, 0, 0);

@@ -361,7 +361,9 @@ TEST_P(TiffMetadata, SecondDirectoryNeedsBothThumbnailPointers)
     EXPECT_FALSE(has(l, "TIFFTAG_JPEGIFBYTECOUNT"));
 }
 
-TEST_P(TiffMetadata, ExifDirectoryThatCannotBeEnteredStillReadsGps)
+// An EXIF pointer past the end of the file is damage: nothing of the file is read, not even its
+// sound GPS directory, and the list says why.
+TEST_P(TiffMetadata, ExifDirectoryThatCannotBeEnteredRefusesTheFile)
 {
     const bool le = GetParam();
     Layout layout = sampleLayout(le);
@@ -383,13 +385,11 @@ TEST_P(TiffMetadata, ExifDirectoryThatCannotBeEnteredStillReadsGps)
     f.write(bytes);
     f.close();
 
-    DebugLines lines;
     ExifList l;
-    ASSERT_EQ(load(l, path), 0);
-    EXPECT_EQ(lines.count(QStringLiteral("TIFFSetSubDirectory returned an error for offset  2147483392")), 1);
-    EXPECT_FALSE(has(l, "TIFFTAG_EXPOSEURETIME"));
-    EXPECT_EQ(text(l, "TIFFTAG_MAKE"), QStringLiteral("Cam"));
-    EXPECT_EQ(text(l, "GPSLatitudeRAT"), QStringLiteral("48/1,51/1,3049/100"));
+    ASSERT_EQ(load(l, path), ExifList::kExifDamaged);
+    EXPECT_EQ(l.exifDamage(), QStringLiteral("its EXIF data are damaged: its EXIF directory lies past the end of the file"));
+    EXPECT_FALSE(has(l, "TIFFTAG_MAKE"));
+    EXPECT_FALSE(has(l, "GPSLatitudeRAT"));
 }
 
 TEST_P(TiffMetadata, GpsLeavesTheHandleWhereItWas)
@@ -532,7 +532,7 @@ TEST_F(TiffMetadataFailures, TruncatedAndDamagedFiles)
                 ExifList l;
                 BString p(bad);
                 const int r = l.loadExif(p);
-                EXPECT_TRUE(r == 0 || r == 1);
+                EXPECT_TRUE(r == 0 || r == 1 || r == ExifList::kExifDamaged) << r;
                 QBuffer device(&b);
                 try {
                     Tiffer tiffer(device, 0);

@@ -1,0 +1,138 @@
+// The EXIF damage of a TIFF's directories as stored: each kind on a copy of a real file is named,
+// the file itself and every sound camera and DNG file of the test data are whole.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "TIFF/TiffClientIo.h"
+
+namespace {
+
+QString source(const char* relative) { return QStringLiteral(LMV_TESTDATA_DIR "/") + QLatin1String(relative); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The damage the layer finds in the file's first directory, or "not opened".
+QString damageOf(const QString& path)
+{
+    TIFF* tif = TiffClientIo::openPath(QFile::encodeName(path).constData(), "rmc");
+    if (!tif)
+        return QStringLiteral("not opened");
+    const QString why = TiffClientIo::exifDamage(tif);
+    TIFFClose(tif);
+    return why;
+}
+
+// coffee_rgb16.tif: little-endian, its one directory of 19 entries at 589742.
+constexpr int kDirectory = 589742;
+int entryAt(int i) { return kDirectory + 2 + 12 * i; }
+void put16(QByteArray& b, int at, unsigned v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+void put32(QByteArray& b, int at, quint32 v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = char((v >> (8 * k)) & 0xFF);
+}
+
+TEST(TiffExifDamage, EachKindOnACopyOfARealFileIsNamedAndTheFileIsWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray twin = readAll(source("photos/coffee_rgb16.tif"));
+    ASSERT_EQ(twin.size(), 590078);
+    ASSERT_EQ(quint8(twin[entryAt(15)]), 297 & 0xFF) << "PageNumber, SHORT x 2";
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown type", [](QByteArray& b) { put16(b, entryAt(15) + 2, 99); },
+         "entry 0x0129 of its main directory has an unknown type (99)"},
+        {"count that overflows", [](QByteArray& b) { put32(b, entryAt(17) + 4, 0x40000001u); },
+         "entry 0x013e of its main directory counts 1073741825 values, more bytes than a file can hold"},
+        {"data past the end", [](QByteArray& b) { put32(b, entryAt(18) + 8, 590070); },
+         "the data of entry 0x013f of its main directory lie past the end of the file"},
+        {"EXIF directory past the end",
+         [](QByteArray& b) {
+             put16(b, entryAt(15), 34665);
+             put16(b, entryAt(15) + 2, 4);
+             put32(b, entryAt(15) + 4, 1);
+             put32(b, entryAt(15) + 8, 0x7FFFFF00u);
+         },
+         "its EXIF directory lies past the end of the file"},
+        {"EXIF directory cut short",
+         [](QByteArray& b) {
+             // Pointed at the last bytes of the file, where a count of 300 entries is read.
+             put16(b, entryAt(15), 34665);
+             put16(b, entryAt(15) + 2, 4);
+             put32(b, entryAt(15) + 4, 1);
+             put32(b, entryAt(15) + 8, quint32(b.size() - 4));
+             put16(b, b.size() - 4, 300);
+         },
+         "its EXIF directory of 300 entries is cut short by the end of the file"},
+    };
+    const QString path = dir.filePath(QStringLiteral("copy.tif"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(twin));
+    EXPECT_EQ(damageOf(path), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(twin), QString()) << "as bytes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray copy = twin;
+        c.damage(copy);
+        ASSERT_TRUE(write(copy));
+        EXPECT_EQ(damageOf(path), QString::fromLatin1(c.says));
+        // Walked from the bytes (a file the codec does not open, a JPEG's EXIF segment): the same.
+        EXPECT_EQ(TiffClientIo::exifDamage(copy), QString::fromLatin1(c.says)) << "as bytes";
+    }
+}
+
+// EXIF data as bytes are TIFF data: without the byte order mark they are damaged, whatever the
+// number beside it (some raw formats put their own there).
+TEST(TiffExifDamage, BytesWithoutAByteOrderMarkAreDamaged)
+{
+    const QByteArray directory("\0\0\0\0\0\0", 6); // no entries, no next directory
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("II*\0\x08\0\0\0", 8) + directory), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("IIRO\x08\0\0\0", 8) + directory), QString());
+    EXPECT_EQ(TiffClientIo::exifDamage(QByteArray("MM\0*\0\0\0\x08", 8) + directory), QString());
+    for (const QByteArray& bytes : {QByteArray("IM*\0\x08\0\0\0", 8) + directory, QByteArray("II*\0", 4), QByteArray()})
+        EXPECT_EQ(TiffClientIo::exifDamage(bytes), QStringLiteral("its EXIF data do not begin with a TIFF header"))
+            << bytes.toHex().toStdString();
+}
+
+// No sound file of the test data is refused: the photographs' TIFFs, the camera and DNG seeds (not
+// the fuzz findings kept beside them).
+TEST(TiffExifDamage, SoundFilesOfTheTestDataAreWhole)
+{
+    QStringList files = {source("photos/coffee_rgb16.tif")};
+    for (const char* folder : {"../rawlib/fuzz/camera_raw_seeds", "../rawlib/fuzz/dng_seeds", "../shims/imageio/fuzz/seeds"}) {
+        const QDir d(source(folder));
+        for (const QString& name : d.entryList(QDir::Files))
+            if (!name.startsWith(QLatin1String("found")) && !name.endsWith(QLatin1String(".jpg")) && !name.endsWith(QLatin1String(".png")) &&
+                !name.endsWith(QLatin1String(".bmp")) && !name.endsWith(QLatin1String(".gif")))
+                files << d.filePath(name);
+    }
+    ASSERT_GE(files.size(), 15);
+    for (const QString& f : files) {
+        SCOPED_TRACE(f.toStdString());
+        const QString why = damageOf(f);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+}
+
+} // namespace
