@@ -383,6 +383,18 @@ TEST_F(StoredVersion, OwnSidecarInAReadOnlyFolderIsNotWritten)
 {
     const QString sidecar = image + QStringLiteral(".xmp");
     {
+        // The write runs in a forked child, where none of the scheduler's workers is: what it
+        // waits for, each version and its settings, is made ready here and held over the fork.
+        QList<BaseAssetPtr> ready;
+        for (const DbID& id : master->versions()) {
+            AssetPtr<VersionAsset> v(assets->getAsset(id, "", false));
+            ASSERT_FALSE(v.isNull());
+            ASSERT_EQ(runBlocking(v.get()), 0);
+            AssetPtr<SettingsAsset> s = v->settingsAsset();
+            ASSERT_FALSE(s.isNull());
+            ASSERT_EQ(runBlocking(s.get()), 0);
+            ready << v << s;
+        }
         // A folder that takes no file: the message names the sidecar, and no file appears.
         // Written as a user whom the folder's mode binds, also when the test runs as root.
         QFile::Permissions before = QFile::permissions(QFileInfo(image).path());

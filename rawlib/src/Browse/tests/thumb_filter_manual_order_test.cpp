@@ -34,15 +34,12 @@ protected:
     void SetUp() override
     {
         widgets();
-        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
-        TMMangler::s_blockTimeoutMs.store(120000);
         Library::SetUp();
     }
     void TearDown() override
     {
         model.reset();
         Library::TearDown();
-        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
     void open()
     {
@@ -74,7 +71,6 @@ protected:
         return out;
     }
 
-    int savedBlockTimeout = 5000;
     AssetPtr<NContainerAsset> container;
     std::unique_ptr<ThumbFilter> model;
     SelectionList selection;

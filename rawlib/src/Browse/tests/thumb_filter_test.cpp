@@ -259,19 +259,13 @@ protected:
     void SetUp() override
     {
         widgets();
-        // A wait of the import and of the listing may last longer than the scheduler's 5 s on a
-        // loaded machine; a wait that times out would fail the set-up, not the case.
-        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
-        TMMangler::s_blockTimeoutMs.store(120000);
         Library::SetUp();
     }
     void TearDown() override
     {
         model.reset();
         Library::TearDown();
-        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
-    int savedBlockTimeout = 5000;
 
     // A model over the two folders, filled and idle.
     // `rows`: how many versions the folders hold (the container lists the stack besides).

@@ -2,8 +2,10 @@
 // Doubles of the views that choose what the thumbnail view shows: a flat catalogue tree over
 // real container assets, a flat metadata tree, the folder tree, the tool box, the organize
 // window with its thumbnail view and the main window. They record what is done to them, with
-// whether the controller's commands were on at that moment. Include once per test program: it
-// defines the views' members.
+// whether the controller's commands were on at that moment. The assets under them (the metadata
+// browser's counting, the containers) run on the scheduler's workers, which the views make if the
+// program has none yet. Include once per test program: it defines the views' members.
+#include "../../Asset/tests/TestAssets.h"
 #include "UI/Kit/BToolBox.h"
 #include "UI/Browse/BrowseMetaView.h"
 #include "UI/Browse/BrowseMetaWidget.h"
@@ -331,6 +333,11 @@ struct BrowsingViews
         return dynamic_cast<MetaSelectionModel*>(browser.m_view->selectionModel())->selectedPaths();
     }
 
+    // Before the members: the metadata model starts its counting asset as it is made.
+    struct Workers
+    {
+        Workers() { ensureResources(); }
+    } workers;
     BToolBox toolBox;
     FakeDBModel dbModel;
     QSortFilterProxyModel proxy;

@@ -347,19 +347,10 @@ TEST_F(KeywordRoundTrip, AnExifFieldThatCouldNotBeReadIsReadAgain)
     // Never deleted: a worker may still be inside one of its notices when the test ends.
     static auto* monitor = new PutBackOnFailure;
     monitor->arm(exif.get(), away, file);
-    // The look waits for the failed read however slow the machine: a wait cut short would find the
-    // read still under way and leave it at that.
-    const int savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
-    TMMangler::s_blockTimeoutMs.store(120000);
     struct Restore
     {
-        int blockTimeout;
-        ~Restore()
-        {
-            monitor->disarm();
-            TMMangler::s_blockTimeoutMs.store(blockTimeout);
-        }
-    } restore{savedBlockTimeout};
+        ~Restore() { monitor->disarm(); }
+    } restore;
     IptcDataDisplay display;
     display.getDisplayValue("TIFFTAG_MAKE", version);
     ASSERT_TRUE(monitor->putBack()) << "the first read did not fail";

@@ -82,8 +82,6 @@ protected:
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();
         ensureResources();
-        // Whole renders under the thread sanitizer take longer than a blocking wait's default.
-        TMMangler::s_blockTimeoutMs.store(120000);
         MemoryManager::instance();
         CameraReaderFactory::initialize();
         if (!globals)

@@ -36,8 +36,6 @@ inline ImagePipeline* newKeptPipe()
 inline void ensurePipeEnvironment(int workers = 8)
 {
     ensureResources(workers);
-    // Whole renders under the thread sanitizer take longer than a blocking wait's default.
-    TMMangler::s_blockTimeoutMs.store(120000);
     MemoryManager::instance();
     BImagePool::instance();
 }

@@ -97,7 +97,6 @@ protected:
             static GuiMangler* gui = new GuiMangler;
             ResourceManager::s_gui = gui->resource();
         }
-        TMMangler::s_blockTimeoutMs.store(120000);
         if (!globals->rename)
             globals->rename = new Rename;
     }

@@ -38,15 +38,6 @@ class BlockedListGoing : public ::testing::TestWithParam<GoingCase>
 {
 };
 
-// The wait itself ends only when the thread is woken: a timeout would end it anyway and touch the
-// list that went, long after the test has looked.
-struct LongBlocks
-{
-    int before = TMMangler::s_blockTimeoutMs.load();
-    LongBlocks() { TMMangler::s_blockTimeoutMs = 60000; }
-    ~LongBlocks() { TMMangler::s_blockTimeoutMs = before; }
-};
-
 bool holdUntilTrue(const std::function<bool()>& cond)
 {
     waitUntil(cond);
@@ -163,7 +154,6 @@ void goWhileBlocked(const GoingCase& c)
 
 TEST_P(BlockedListGoing, TheWaitersAreWokenAndTouchNothingOfIt)
 {
-    LongBlocks longBlocks;
     // A woken thread that touches the list races the list's freeing, which often wins: over a few
     // rounds the sanitizer sees such a touch.
     for (int round = 0; round < 20 && !HasFailure(); ++round) {
@@ -185,7 +175,6 @@ INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
 // takes that mutex back and never returns, and under the sanitizer touches a list that went.
 TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
 {
-    LongBlocks longBlocks;
     cpu_set_t before;
     ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
     cpu_set_t one;
@@ -233,7 +222,6 @@ TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
 // may return: only the holder's letting go orders against the going.
 TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLetsGo)
 {
-    LongBlocks longBlocks;
     auto* list = new TMWaitList(nullptr);
     list->setComplete(false);
     QMutex* lockAt = list->lock();
@@ -265,7 +253,6 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
 // A list that stays and is released hands the waiting thread back its lock, and says it stayed.
 TEST(BlockedListStays, TheWaiterGetsTheLockBackAndIsToldTheListStayed)
 {
-    LongBlocks longBlocks;
     TMResource& res = keep(new TMResource(1, 1, nullptr));
     FnTask owner(&res, QStringLiteral("owner"));
     owner.m_list.setComplete(false);
@@ -385,7 +372,6 @@ void parkOnceOn(FnTask& parked, TMWaitList* list)
 // see that the list went, let go of it and tell its caller, not hand it back as if it stayed.
 TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     TMResource& other = keep(new TMResource(1, 0, s_none));
@@ -440,7 +426,6 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
 // thread leaves it on that mutex.
 TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     TMResource& other = keep(new TMResource(1, 0, s_none));
@@ -515,7 +500,6 @@ TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
 // went.
 TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     FnTask* owner = newListOwner(res);
@@ -574,7 +558,6 @@ __attribute__((noinline)) void holdSetBytesBelow(std::atomic<bool>& filled, std:
 // wait for it for good when it goes.
 TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheNextListThere)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     alignas(TMWaitList) static unsigned char storage[sizeof(TMWaitList)];
@@ -629,7 +612,6 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
 // takes the lock back there to find out the list went never returns.
 TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
@@ -664,7 +646,6 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
 // behind the one going.
 TEST(ListGoingAmongOthers, OnlyTheGoingListsWaitersAreToldItWent)
 {
-    LongBlocks longBlocks;
     TMResource& res = keep(new TMResource(1, 1, nullptr));
     constexpr int kLists = 4;
     for (int going = 0; going < kLists; ++going) {
@@ -756,7 +737,6 @@ TEST(ListGoingWithItsOwnerParked, ReleasesNobody)
 // holder still holds it.
 TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
 {
-    LongBlocks longBlocks;
     // The storage outlives the list: the woken thread takes its lock back after the list went.
     alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
     auto* list = new (storage) TMWaitList(nullptr);
@@ -797,7 +777,6 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
 // are several) hold it up; those are woken by their own lists later, told their list stayed.
 TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
 {
-    LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     FnTask* owner = newListOwner(res);

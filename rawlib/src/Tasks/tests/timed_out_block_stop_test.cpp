@@ -41,12 +41,13 @@ void blockUntilTimedOut(TMWaitList& list, int threads)
 // every blocked list's lock to keep its waiters stopped, leaves it to its owner.
 TEST(TimedOutBlock, AListWhoseWaitersAllTimedOutIsLeftFreeByTheStop)
 {
-    TMMangler::s_blockTimeoutMs = 100;
+    const int span = TMMangler::s_blockTimeoutMs.exchange(100);
     IdleTask owners[3];
     for (int i = 0; i < 3; ++i) {
         owners[i].list.setComplete(false);
         blockUntilTimedOut(owners[i].list, i + 1); // one, two and three waiters
     }
+    TMMangler::s_blockTimeoutMs = span;
     // The stop comes while the owners live on.
     TMMangler::instance()->requestStop();
     TMMangler::instance()->wakeAllForStop();

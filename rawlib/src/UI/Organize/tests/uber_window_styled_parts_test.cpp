@@ -3,6 +3,7 @@
 // sheet themselves, so none falls back to the platform's look when it is taken out from under its
 // parent (a floated panel, a dialog).
 #include "../../MainWindow/tests/MainWindowFixture.h"
+#include "../../../Asset/tests/TestAssets.h"
 
 #include "UI/Organize/ThumbView.h"
 
@@ -14,6 +15,13 @@ namespace {
 class OrganizeLook : public MainWindowTest
 {
 protected:
+    // The window's metadata browser waits, as it is made, for its counting asset, which runs on
+    // the scheduler's workers.
+    void SetUp() override
+    {
+        ensureResources();
+        MainWindowTest::SetUp();
+    }
     void TearDown() override
     {
         delete built.data();

@@ -364,13 +364,19 @@ TEST_F(WatchedImport, TheLibrarysOwnSidecarWriteFilesNoImport)
     const unsigned long long container = containerFor(library, db);
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
     assets->importJobTable.cleanUp(false);
-    BSqlQuery q(db, false);
-    ASSERT_TRUE(q.exec(QStringLiteral("select c.hid, v.id from Container c join Version v on v.id = c.childID join "
-                                      "MasterFile m on m.id = v.masterID where c.type = 2 and m.filename = 'IMG_1.jpg'")));
-    ASSERT_TRUE(q.next());
-    const HID hid(db, q.value(0).toULongLong());
-    const DbID version(db, q.value(1).toULongLong());
-    q.finish();
+    HID hid;
+    DbID version;
+    {
+        // The query holds the catalogue's connection while it lives: the write below waits for a
+        // worker that reads the version's settings through it.
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select c.hid, v.id from Container c join Version v on v.id = c.childID "
+                                          "join MasterFile m on m.id = v.masterID where c.type = 2 and "
+                                          "m.filename = 'IMG_1.jpg'")));
+        ASSERT_TRUE(q.next());
+        hid = HID(db, q.value(0).toULongLong());
+        version = DbID(db, q.value(1).toULongLong());
+    }
     QMap<QString, FileWatcher::PathData> items;
     items.insert(image, FileWatcher::PathData{hid, version, xmp});
     FileWatcher::instance().addItems(items);

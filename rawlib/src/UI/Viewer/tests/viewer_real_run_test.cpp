@@ -126,10 +126,6 @@ protected:
         // The hub delivers on the thread that made it: the GUI thread, before any worker.
         AssetHub::instance();
         ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
-        // A paint waits for its frame on the GUI thread; on a loaded machine that wait may last
-        // longer than the scheduler's 5 s, and a paint that gave up would show no picture.
-        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
-        TMMangler::s_blockTimeoutMs.store(120000);
     }
 
     void TearDown() override
@@ -144,9 +140,7 @@ protected:
                    pr->inFlightCount() == 0;
         });
         ImportJob::TearDown();
-        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
-    int savedBlockTimeout = 5000;
 
     // A photograph of the test data written as a JPEG with a camera's EXIF block (and an
     // orientation tag), imported by the folder import job; its version.
