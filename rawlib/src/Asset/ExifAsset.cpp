@@ -88,12 +88,15 @@ bool ExifAsset::runInline()
         }
     }
     delete read;
-    bool held;
+    bool held, damaged;
     {
         QMutexLocker lock(dataLock());
         held = exifList != nullptr;
+        damaged = !m_damage.isEmpty();
     }
-    master->fileExistsHint(held);
+    // A file whose EXIF data were read and found damaged is there: hinting it gone would run
+    // the master again, and that run files a master row for a file its import refuses.
+    master->fileExistsHint(held || damaged);
     if (!held)
         return false;
     exifList->setInt(ExifId::kBitspersample, kOwner, reader->bitDepth(), false);

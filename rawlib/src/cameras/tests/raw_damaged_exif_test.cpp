@@ -23,6 +23,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -343,15 +344,34 @@ TEST_P(RawDamagedExifImport, NamesEachDamagedCopyAndTurnsItsTwin)
     }
     EXPECT_EQ(err.count(QStringLiteral("; not imported\n")), damaged) << err.toStdString();
 
-    // The job, importing in place, leaves a master row behind for a file it refuses once its
-    // reader has read it; the file-at-a-time way makes none.
-    if (QLatin1String(GetParam()) == QLatin1String("import")) {
+    // Only the twins have a master, in either way: a refused file leaves no live row behind.
+    {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damaged-exif"));
         db.setDatabaseName(catalogue + QStringLiteral("/base"));
         ASSERT_TRUE(db.open());
-        QSqlQuery masters(db);
-        ASSERT_TRUE(masters.exec(QStringLiteral("select count(*) from Master where coalesce(remove, 0) = 0")) && masters.next());
-        EXPECT_EQ(masters.value(0).toInt(), int(std::size(kFamilies))) << "a damaged file has a master";
+        // The names of the live rows a query lists.
+        auto names = [&](const QString& sql) {
+            QSqlQuery q(db);
+            QStringList listed;
+            if (!q.exec(sql))
+                return QStringLiteral("(query failed: %1)").arg(q.lastError().text()).toStdString();
+            while (q.next())
+                listed << q.value(0).toString();
+            return listed.join(QLatin1Char(' ')).toStdString();
+        };
+        QStringList twins;
+        for (auto f = files.begin(); f != files.end(); ++f)
+            if (f.value().says.isEmpty())
+                twins << f.key();
+        twins.sort();
+        const std::string wanted = twins.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(names(QStringLiteral("select coalesce(f.filename, '(no file row)') from Master m left join "
+                                       "MasterFile f on f.id = m.id where coalesce(m.remove, 0) = 0 order by 1")),
+                  wanted)
+            << "the live masters are not the twins'";
+        EXPECT_EQ(names(QStringLiteral("select filename from MasterFile where coalesce(remove, 0) = 0 order by 1")),
+                  wanted)
+            << "the live file rows are not the twins'";
     }
     QSqlDatabase::removeDatabase(QStringLiteral("damaged-exif"));
     {
