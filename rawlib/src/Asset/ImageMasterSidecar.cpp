@@ -9,6 +9,7 @@
 #include "Asset/FileWatcherServices.h"
 #include "Options/OptionServices.h"
 #include "Asset/SafeFileCommit.h"
+#include "Tasks/TMMangler.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
 #include "Utilities/XQString.h"
@@ -24,12 +25,22 @@ namespace {
 const char* const kSoftware = "dorrin";
 const char* const kSoftwareVersion = "2008.1";
 
-bool waitReady(Asset* asset)
+// Empty when the asset is ready, else why not (the wait gave up, or its run failed).
+QString waitFor(Asset* asset)
 {
     AutoUser user;
     user.record(asset);
-    return asset->waitBlock(user) == 0 && asset->valid();
+    const int error = asset->waitBlock(user);
+    if (error == TMMangler::kTimeoutError)
+        return QStringLiteral("the wait timed out");
+    if (error != 0)
+        return QStringLiteral("error %1").arg(error);
+    if (!asset->valid())
+        return QStringLiteral("not loaded");
+    return QString();
 }
+
+bool waitReady(Asset* asset) { return waitFor(asset).isEmpty(); }
 
 } // namespace
 
@@ -87,12 +98,21 @@ bool ImageMasterAsset::justWrite()
                 !(options & 0x100))
                 packet.DeleteStructField(dmf, itemPath.constData(), dmfv, "settings");
 
-            AssetPtr<VersionAsset> version(AssetManager::instance()->getAsset(ids.at(i - 1), "", false));
-            if (version.isNull() || !waitReady(version.get()))
+            // A version no longer in the catalogue has no settings to keep. One that is there but
+            // cannot be read fails the write: the sidecar would lose or keep stale settings.
+            const DbID id = ids.at(i - 1);
+            AssetPtr<VersionAsset> version(AssetManager::instance()->getAsset(id, "", false));
+            if (version.isNull())
                 continue;
+            const QString versionLabel = QString::number(id.id);
+            QString why = waitFor(version.get());
+            if (!why.isEmpty())
+                return unableToWrite(QObject::tr("version %1 could not be read (%2)").arg(versionLabel, why));
             AssetPtr<SettingsAsset> settings = version->settingsAsset();
-            if (settings.isNull() || !waitReady(settings.get()))
-                continue;
+            why = settings.isNull() ? QStringLiteral("none") : waitFor(settings.get());
+            if (!why.isEmpty())
+                return unableToWrite(QObject::tr("the settings of version %1 \"%2\" could not be read (%3)")
+                                         .arg(versionLabel, QString(version->row().name), why));
             packet.SetStructField(dmf, itemPath.constData(), dmfv, "versionName",
                                   QString(version->row().name).toUtf8().constData(), 0);
             QMutexLocker lock(settings->dataLock());

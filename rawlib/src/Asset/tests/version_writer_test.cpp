@@ -35,6 +35,7 @@
 #include "Globals/Globals.h"
 #include "Catalogue/NewSettingsTable.h"
 #include "Asset/PreviewRequestor.h"
+#include "Tasks/TMMangler.h"
 #include "Asset/SettingsRequestor.h"
 
 #include <QElapsedTimer>
@@ -756,6 +757,62 @@ TEST_F(StoredVersion, OwnSidecarOfTwoVersionsWrittenAfresh)
     // Nothing beside the image but the sidecar.
     QStringList beside = QDir(QFileInfo(sidecar).path()).entryList({QStringLiteral("pair*")}, QDir::Files);
     EXPECT_EQ(beside, QStringList({QStringLiteral("pair.jpg"), QStringLiteral("pair.jpg.xmp")}));
+}
+
+// A version whose settings cannot be had (their wait gives up) fails the write: the sidecar that
+// holds them is not replaced by one without them, nor is it recorded as written.
+TEST_F(StoredVersion, OwnSidecarIsNotWrittenWhenAVersionsSettingsCannotBeHad)
+{
+    AssetPtr<ImageMasterAsset> m = masterNamed(QStringLiteral("stuck.jpg"));
+    AssetPtr<VersionAsset> one = addVersion(m), two = addVersion(m);
+    ASSERT_EQ(m->versions().size(), 2);
+    ASSERT_EQ(runBlocking(one->settingsAsset().get()), 0);
+    const QString sidecar = QString(m->filePathName()) + QStringLiteral(".xmp");
+    const QByteArray old =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dmf=\"" +
+        QByteArray(kXmpNsDigitalMasterFile) + "\" xmlns:dmfversion=\"" + QByteArray(kXmpNsDigitalMasterFileVersion) +
+        "\"><dmf:versionCount>2</dmf:versionCount><dmf:versions><rdf:Seq>"
+        "<rdf:li rdf:parseType=\"Resource\"><dmfversion:settings>first</dmfversion:settings></rdf:li>"
+        "<rdf:li rdf:parseType=\"Resource\"><dmfversion:settings>second</dmfversion:settings></rdf:li>"
+        "</rdf:Seq></dmf:versions></rdf:Description></rdf:RDF></x:xmpmeta>";
+    ASSERT_TRUE(writeFile(sidecar, old));
+    const QString dateBefore = QString(assets->masterFileTable.getItem(m->dbId()).xmpDate);
+
+    bool written = true;
+    QString logged;
+    {
+        // The second version's settings are never read while the store is held for writing, so
+        // the short span always runs out.
+        struct Span {
+            int saved = TMMangler::s_blockTimeoutMs.exchange(200);
+            ~Span() { TMMangler::s_blockTimeoutMs.store(saved); }
+        } span;
+        QWriteLocker store(&NewSettingsTable::s_rwLock);
+        ASSERT_FALSE(two->settingsAsset()->valid());
+        LogCapture log;
+        written = m->justWrite();
+        logged = log.lines().join('\n');
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(sidecar), old);
+    EXPECT_EQ(QString(assets->masterFileTable.getItem(m->dbId()).xmpDate), dateBefore);
+    const QString reason = QStringLiteral("the settings of version %1 ").arg(two->dbId().id);
+    EXPECT_TRUE(logged.contains(reason) && logged.contains(QStringLiteral("timed out"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("version %1 ").arg(one->dbId().id))) << logged.toStdString();
+    QStringList beside = QDir(QFileInfo(sidecar).path()).entryList({QStringLiteral("stuck*")}, QDir::Files);
+    EXPECT_EQ(beside, QStringList({QStringLiteral("stuck.jpg"), QStringLiteral("stuck.jpg.xmp")}));
+
+    // Once the settings can be read, the same write succeeds and holds both versions' settings.
+    ASSERT_EQ(runBlocking(two->settingsAsset().get()), 0);
+    ASSERT_TRUE(m->justWrite());
+    TXMPMeta<XQString> meta;
+    const QByteArray after = readAll(sidecar);
+    meta.ParseFromBuffer(after.constData(), XMP_StringLen(after.size()), 0);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(property(meta, kXmpNsDigitalMasterFile,
+                           QStringLiteral("versions[%1]/dmfversion:settings/bset:settingsVersion").arg(i)),
+                  QStringLiteral("<absent>"));
 }
 
 TEST_F(StoredVersion, OwnSidecarThatCannotBeReplacedStaysWhole)
