@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,45 @@ std::string exifDamage(const std::string& path) { return detail::exifDamage(path
 
 namespace detail {
 
+namespace {
+
+// An APP1 segment meant as EXIF ("exif" and a zero in any case) whose identifier is not exactly
+// "Exif\0\0": exiv2 passes over it as another program's segment, while other readers take it as
+// the photograph's EXIF, orientation and all. Empty when no such segment comes before the scan.
+std::string exifIdentifierDamage(const std::string& bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t at = 2;
+    while (at + 4 <= n && b[at] == 0xFF) {
+        const unsigned marker = b[at + 1];
+        if (marker == 0xFF) {  // fill bytes
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
+        if (length < 2 || at + 2 + length > n)
+            break;  // the decode says why
+        if (marker == 0xE1 && length >= 2 + 6) {
+            const unsigned char* id = b + at + 4;
+            const bool meant = std::tolower(id[0]) == 'e' && std::tolower(id[1]) == 'x' && std::tolower(id[2]) == 'i' &&
+                               std::tolower(id[3]) == 'f' && id[4] == 0;
+            if (meant && std::memcmp(id, "Exif\0\0", 6) != 0)
+                return "its EXIF segment's identifier is damaged";
+        }
+        at += 2 + length;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string exifDamage(const std::string& path)
 {
     const FileType type = sniffFileType(path);
@@ -179,6 +219,11 @@ std::string exifDamage(const std::string& path)
         std::string bytes;
         if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
             return std::string();  // the decode said why
+        if (type == FileType::Jpeg) {
+            const std::string id = exifIdentifierDamage(bytes);
+            if (!id.empty())
+                return id;
+        }
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
         if (!image.get())
             return std::string();

@@ -434,6 +434,10 @@ for line in sys.stdin:
 // data it cannot read), not its notes on values or on tags a standard asks for.
 inline bool exiftoolStructural(const std::string& line)
 {
+    // An EXIF segment named in another case is EXIF to exiftool and none to exiv2: the two tools
+    // would give the photograph two orientations.
+    if (line.find("Incorrect EXIF segment identifier") != std::string::npos)
+        return true;
     static const char* const kNotes[] = {"Missing required", "Invalid value for", "Non-standard", "[minor]",
                                          "out of sequence", "Unknown", "Undersized", "Deprecated",
                                          "isn't numeric", "Wrong IFD for", "is not allowed in"};
@@ -480,7 +484,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         const Bytes d = readAll(path);
         if (d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
-            return withExif(jpeg(path, d), path);
+            return withExif(jpeg(path, d), path, true);
         if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
             return png(path, d);
         if (d.size() >= 4 && (std::memcmp(d.data(), "II*\0", 4) == 0 || std::memcmp(d.data(), "MM\0*", 4) == 0 ||
@@ -500,7 +504,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         const Bytes d = readAll(path);
         switch (format) {
-        case 'j': return withExif(jpeg(path, d), path);
+        case 'j': return withExif(jpeg(path, d), path, true);
         case 'p': return png(path, d);
         case 't': return withExif(tiff(path, d), path);
         case 'b': return bmp(path, d);
@@ -703,7 +707,7 @@ private:
 
     // The EXIF data (and the maker note) after the pixels' verdict: exiv2's warnings, exiftool's
     // structural errors.
-    Verdict withExif(Verdict v, const std::string& path)
+    Verdict withExif(Verdict v, const std::string& path, bool jpegFile = false)
     {
         if (v.damaged)
             return v;
@@ -718,10 +722,19 @@ private:
             if (l.find("No Exif data found") == std::string::npos && l.find("No Exif") == std::string::npos)
                 return Verdict{true, "exiv2: " + l};
         }
-        const std::string said = exiftool_.ask("-validate\n-warning\n-error\n-a\n-s\n-m\n" + path + "\n-execute\n");
-        for (const std::string& l : lines(said))
+        const std::string said =
+            exiftool_.ask("-validate\n-warning\n-error\n-EXIF:Orientation\n-a\n-s\n-m\n" + path + "\n-execute\n");
+        bool exiftoolTurns = false;
+        for (const std::string& l : lines(said)) {
             if (exiftoolStructural(l))
                 return Verdict{true, "exiftool: " + l};
+            exiftoolTurns = exiftoolTurns || l.rfind("Orientation", 0) == 0;
+        }
+        // A JPEG's orientation exiftool reads and exiv2 does not (an EXIF segment whose identifier's
+        // last bytes changed, say, which exiv2 passes over): one tool would turn the photograph and
+        // the other not.
+        if (exiftoolTurns && r.out.find("Exif.Image.Orientation") == std::string::npos && jpegFile)
+            return Verdict{true, "exiftool reads an orientation exiv2 does not"};
         return v;
     }
 

@@ -310,6 +310,13 @@ TEST(StrictToolsMembers, EachMemberTheToolsRefuseIsRefusedAndItsTwinRead)
     {
         // The Make's data pointed past the end of the EXIF block.
         members.push_back({"exif past the end.jpg", jpeg(exif(4000), {}), jpeg(exif(38), {}), "metadata are damaged"});
+        // The EXIF segment's identifier in another case, and with its last byte changed: exiftool
+        // reads each as the photograph's EXIF (turned on its side), exiv2 as another segment.
+        Bytes upper = exif(38), end = exif(38);
+        std::memcpy(upper.data(), "EXIF", 4);
+        end[5] = 1;
+        members.push_back({"exif identifier case.jpg", jpeg(upper, {}), jpeg(exif(38), {}), "identifier is damaged"});
+        members.push_back({"exif identifier end.jpg", jpeg(end, {}), jpeg(exif(38), {}), "identifier is damaged"});
     }
     // An index past the two colours declared, as stored and as run-length data.
     members.push_back({"index past.bmp", bmp(2, {0, 1, 2, 0, 1, 0, 1, 0}, false), bmp(2, {0, 1, 1, 0, 1, 0, 1, 0}, false),
