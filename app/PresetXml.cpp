@@ -5,6 +5,7 @@
 #include "Preset.h"
 #include "QLMVParams.h"
 #include "lmv/BoundedSetting.h"
+#include "lmv/PresetRanges.h"
 
 #include <QSet>
 #include <QXmlStreamReader>
@@ -148,109 +149,14 @@ static_assert(sizeof kCorrectionV2 / sizeof kCorrectionV2[0] == 66, "the version
 #undef K
 #undef K_AS
 
-// The range of every number a preset's text holds, in the file's own unit (hundredths as whole
-// hundredths, one-based choices one-based): what the control that edits the field allows, or, for
-// a field no control edits, how far the engine uses it. Keys not named here are flags and guids.
-struct Range {
-    const char* name;
-    double low;
-    double high;
-};
-constexpr double kWord = 4294967295.0;  // an ARGB colour
-const Range kRanges[] = {
-    {"TCC", -1, 199},  // vibrancy 0..200, written less one
-    {"aggressive", 0, 2},
-    {"governor", 0, 200},
-    {"strength", 0, 200},   // exposure 0..150, the strength control 0..200
-    {"contrast", 0, 100},   // hundredths
-    {"tintScale", 0, 150},  // hundredths: the tint slider's 0..100 times 1.5
-    {"shrp_scal_1", 0, 2},  // sharpening 0..200 percent
-    {"skinToneScale", 0, 1},
-    {"DCF", 0, 1},
-    {"iFidelity", 0, 100},
-    {"presetNumber", 0, 4},  // five noise presets
-    {"noiseStrength", -30, 30},
-    {"noiseDetail", -5, 5},
-    {"tintMethod", 0, 3},
-    {"contrastMode", 0, 1},
-    {"skinDepth", 0, 200},
-    {"skinDepthBias", 0, 5},
-    {"iLightDiffusion", 0, 100},
-    {"fbSmooth", 0, 100},
-    {"fbEyeEnlarge", 0, 100},
-    {"fbEyeEnhance", 0, 100},
-    {"fbTeeth", 0, 100},
-    {"fbEyeCircles", 0, 100},
-    {"fbCatchlight", 0, 100},
-    {"fbFaceSlim", 0, 100},
-    {"fbBlemish", 0, 100},
-    {"fbDeflash", 0, 100},
-    {"fbSkinToning", 0, 100},
-    {"fbLipSharp", 0, 100},
-    {"fbBlush", 0, 100},
-    // Choices written one-based; 0 is the "none" of a list without a choice.
-    {"fbSmoothMode", 0, 2},
-    {"fbSkinToningMode", 0, 2},
-    {"fbSmoothType", 0, 3},
-    {"fbLipSharpType", 0, 3},
-    {"fbSkinToningType", 0, 5},  // four types and the own colour
-    {"fbCatchlightMode", 0, 5},  // five shapes
-    {"lvOpacity", -1, 100},      // -1: no opacity of its own
-    {"iDynamicRangeMode", INT_MIN, INT_MAX},  // only compared with 1 and 2: any other means always
-    {"iBlackEnhance", 0, 25},
-    {"iHighlightPreservation", 0, 100},
-    {"iLocalContrast", 0, 50},
-    {"iFinishPositiveContrast", 0, 200},
-    {"iPreprocessEV", -120, 120},  // +-5 EV: twentieths of an EV past the first 20
-    {"iNeutralDensity", 0, 200},
-    {"iBuiltinOutLutVibrancy", 0, 100},
-    {"iInLUTstrength", 0, 200},
-    {"iOutLUTstrength", 0, 200},
-    {"iBuiltinInLutSky", 0, 200},  // the colour panel's 0..100, a graduated filter's 0..200
-    {"iBuiltinInLutFoliageGreen", 0, 200},
-    {"iBuiltinInLutFoliageBrown", 0, 200},
-    {"iDeltaR", -100, 100},
-    {"iDeltaG", -100, 100},
-    {"iDeltaB", -100, 100},
-    {"iDynamic", 0, 100},
-    {"iDynamicLMVStackMode", 0, 3},
-    {"iDynamicWB", 0, 100},
-    {"bgm_iBG", 0, 100},
-    {"bgm_iFG", 0, 100},
-    {"bgm_iTolerance", 0, 99},
-    {"bgm_iExposure", -25, 25},
-    {"redeye", 0, 1},
-    {"colorSkinToning", 0, kWord},
-    {"colorBlush", 0, kWord},
-    // A correction layer: the finishing tools' -100..100 and its mask.
-    {"iFinishTemp", -100, 100},
-    {"iFinishTint", -100, 100},
-    {"iFinishExposure", -100, 100},
-    {"iFinishBlacks", -100, 100},
-    {"iFinishShadows", -100, 100},
-    {"iFinishHighlights", -100, 100},
-    {"iFinishWhites", -100, 100},
-    {"iFinishSaturation", -100, 100},
-    {"iFinishVibrancy", -100, 100},
-    {"iFinishContrast", -100, 100},
-    {"mask.type", 0, 4},
-    {"mask.centerX", 0, 1},  // a point of the picture
-    {"mask.centerY", 0, 1},
-    {"mask.width", 0, 2},  // a radial mask's diagonal reaches 2
-    {"mask.height", 0, 2},
-    {"mask.radius", 0, 2},
-    {"mask.feather", 0, 1},
-    {"mask.angle", -90, 90},
-    {"mask.transparency", 0, 1},
-};
+using Range = lmv::PresetRange;
 
+// A name the table does not hold is a whole number of any size the field can take.
 const Range& rangeOf(const char* name)
 {
     static const Range whole{"", INT_MIN, INT_MAX};
-    for (const Range& r : kRanges)
-        if (std::strcmp(r.name, name) == 0)
-            return r;
-    return whole;
+    const Range* r = lmv::presetRangeOf(name);
+    return r ? *r : whole;
 }
 
 template <typename T>
