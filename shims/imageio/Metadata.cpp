@@ -1,6 +1,5 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "Codecs.h"
+#include "lmv/ExifSegment.h"
 
 namespace lmv::imageio {
 
@@ -164,9 +164,8 @@ namespace detail {
 
 namespace {
 
-// An APP1 segment meant as EXIF ("exif" and a zero in any case) whose identifier is not exactly
-// "Exif\0\0": exiv2 passes over it as another program's segment, while other readers take it as
-// the photograph's EXIF, orientation and all. Empty when no such segment comes before the scan.
+// An APP1 segment meant as EXIF whose identifier is damaged (lmv/ExifSegment.h), before the
+// scan; empty when there is none.
 std::string exifIdentifierDamage(const std::string& bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -187,13 +186,8 @@ std::string exifIdentifierDamage(const std::string& bytes)
         const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
         if (length < 2 || at + 2 + length > n)
             break;  // the decode says why
-        if (marker == 0xE1 && length >= 2 + 6) {
-            const unsigned char* id = b + at + 4;
-            const bool meant = std::tolower(id[0]) == 'e' && std::tolower(id[1]) == 'x' && std::tolower(id[2]) == 'i' &&
-                               std::tolower(id[3]) == 'f' && id[4] == 0;
-            if (meant && std::memcmp(id, "Exif\0\0", 6) != 0)
-                return "its EXIF segment's identifier is damaged";
-        }
+        if (marker == 0xE1 && lmv::exifIdentifierOf(b + at + 4, length - 2) == lmv::ExifIdentifier::Damaged)
+            return lmv::exifIdentifierDamage();
         at += 2 + length;
     }
     return std::string();

@@ -1,5 +1,7 @@
 #include "cameras/JpegReader.h"
 
+#include "lmv/ExifSegment.h"
+
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "CameraReader/ICameraReaderEngine.h"
@@ -41,8 +43,10 @@ bool JpegReader::loadSegments()
     if (!file)
         return false;
     const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(*file);
-    if (!m_loaded && m_files.isEmpty())
+    if (!m_loaded && m_files.isEmpty()) {
         m_exif = s.exif;
+        m_exifIdentifierDamaged = s.exifIdentifierDamaged;
+    }
     m_loaded = true;
     if (!s.valid)
         return false;
@@ -156,6 +160,10 @@ int JpegReader::readExif(ICameraImageExifList* list)
     if (!m_engine || !list)
         return 0;
     const bool jpeg = loadSegments();
+    if (m_exifIdentifierDamaged) {
+        list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + QLatin1String(lmv::exifIdentifierDamage()));
+        return 0;
+    }
     if (!m_exif.isEmpty()) {
         // Judged as stored, before either parser reads any of it: damaged EXIF data are no
         // file without EXIF.

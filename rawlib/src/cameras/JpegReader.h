@@ -42,6 +42,7 @@ private:
     ICameraReaderEngine* m_engine;
     bool m_loaded = false;
     QByteArray m_exif;     // the APP1 TIFF structure; memory files read it in place
+    bool m_exifIdentifierDamaged = false; // an APP1 meant as EXIF names itself wrongly
     QVector<long> m_files; // memory files opened over it
     QByteArray m_iptc;
     int m_frameWidth = -1; // -1 until the header was read, 0 when it could not be

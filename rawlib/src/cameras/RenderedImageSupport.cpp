@@ -5,6 +5,7 @@
 #include "Utilities/BError.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "TIFF/Tiffer/Tiffer.h"
+#include "lmv/ExifSegment.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -163,7 +164,12 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
         QByteArray body;
         if (!readAt(at + 4, length - 2, body))
             return s;
-        if (code == 0xE1 && body.startsWith(QByteArray("Exif\0\0", 6)) && s.exif.isEmpty()) {
+        const lmv::ExifIdentifier id =
+            code == 0xE1 ? lmv::exifIdentifierOf(reinterpret_cast<const unsigned char*>(body.constData()), size_t(body.size()))
+                         : lmv::ExifIdentifier::Other;
+        if (id == lmv::ExifIdentifier::Damaged) {
+            s.exifIdentifierDamaged = true;
+        } else if (id == lmv::ExifIdentifier::Exif && s.exif.isEmpty()) {
             s.exif = body.mid(6);
             s.exifStart = at + 4 + 6;
         } else if (code == 0xE1 && body.startsWith(QByteArray("http://ns.adobe.com/xap/1.0/\0", 29))) {

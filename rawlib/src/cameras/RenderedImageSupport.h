@@ -40,6 +40,7 @@ struct JpegSegments
     QByteArray xmp;
     QByteArray icc;       // chunks of APP2 put together, empty when incomplete
     QByteArray iptc;
+    bool exifIdentifierDamaged = false; // an APP1 meant as EXIF names itself wrongly
     bool valid = false;   // the file starts as a JPEG and its segments up to the scan are whole
 };
 

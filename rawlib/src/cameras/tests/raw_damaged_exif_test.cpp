@@ -309,6 +309,17 @@ TEST_P(RawDamagedExifImport, NamesEachDamagedCopyAndTurnsItsTwin)
         files[QStringLiteral("damaged.jpg")] = {
             QStringLiteral("its EXIF data are damaged: entry 0x0112 of its main directory has an unknown type (254)")};
     }
+    // The same JPEG, its EXIF segment named in another case: no reader may take it as a file
+    // without EXIF (it would lose its orientation).
+    {
+        QByteArray b = readAll(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea_orient6.jpg"));
+        const int segment = b.indexOf(QByteArray("Exif\0\0", 6));
+        ASSERT_GT(segment, 0);
+        b.replace(segment, 4, "EXIF");
+        ASSERT_TRUE(writeAll(photos() + QStringLiteral("/renamed.jpg"), b));
+        files[QStringLiteral("renamed.jpg")] = {
+            QStringLiteral("its EXIF data are damaged: its EXIF segment's identifier is damaged")};
+    }
     QMap<QString, QByteArray> before;
     for (auto f = files.begin(); f != files.end(); ++f)
         before[f.key()] = readAll(photos() + QLatin1Char('/') + f.key());
