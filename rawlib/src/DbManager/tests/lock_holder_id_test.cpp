@@ -20,34 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "AcknowledgedBoxes.h"
 #include "LibraryFixture.h"
 
 namespace {
 
 dbtest::Library& library() { return dbtest::library("lock_holder_id_test"); }
 
-// Every message box, acknowledged as it comes, by its title.
-class Boxes
-{
-public:
-    Boxes()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == m_last)
-                return;
-            m_last = box;
-            titles.append(box->windowTitle());
-            box->buttons().value(0)->click();
-        });
-        m_timer.start(5);
-    }
-    QStringList titles;
-
-private:
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
+using dbtest::Boxes;
 
 QByteArray bootId()
 {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AcknowledgedBoxes.h"
 #include "LibraryFixture.h"
 
 #include <atomic>
@@ -129,28 +130,7 @@ using dbtest::Library;
 
 Library& library() { return dbtest::library("lock_placing_test"); }
 
-// Every message box, acknowledged as it comes, by its title.
-class Boxes
-{
-public:
-    Boxes()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == m_last)
-                return;
-            m_last = box;
-            titles.append(box->windowTitle());
-            box->buttons().value(0)->click();
-        });
-        m_timer.start(5);
-    }
-    QStringList titles;
-
-private:
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
+using dbtest::Boxes;
 
 TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 {
