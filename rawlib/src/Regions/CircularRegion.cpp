@@ -175,11 +175,14 @@ Scaled scaledAt(const CircularSettingsRegion& c, int mip)
 // Squares of distances in 64 bits: 32-bit products overflow beyond 46 340 pixels.
 qint64 sq(qint64 v) { return v * v; }
 
-// The bounds of the disc of radius r about c mapped by an affine t, from its axes: a disc is never
+// The bounds of the disc of radius r about c mapped by t, from its axes: a disc is never
 // built as a region, whose cost grows with its radius (a packet may say 65535, past what the
 // region code survives).
 QRectF mappedDiscBounds(const QTransform& t, QPointF c, double r)
 {
+    // A projection keeps the disc inside its mapped square, not its axes.
+    if (t.type() == QTransform::TxProject)
+        return t.mapRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
     const QPointF m = t.map(c);
     const double hx = r * std::hypot(t.m11(), t.m21()), hy = r * std::hypot(t.m12(), t.m22());
     return QRectF(m.x() - hx, m.y() - hy, 2 * hx, 2 * hy);
