@@ -326,8 +326,6 @@ Utilities::Array2D<char> CircularSettingsRegion::createMask(const QTransform& t,
     // Only the part of the disc on the image is ever healed: a disc far larger than the image
     // costs what the image costs.
     rect = disc & within;
-    if (rect.isEmpty())
-        rect = QRect(rect.topLeft(), QSize(0, 0));
     return RegionMaskUtilities::createMaskForImage(rect, RegionMaskUtilities::createCircularMaskImage(disc, rect));
 }
 

@@ -234,8 +234,6 @@ Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, 
     const QRectF b = mapped.boundingRect();
     const QRect whole(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
     outRect = whole & within;
-    if (outRect.isEmpty())
-        outRect = QRect(outRect.topLeft(), QSize(0, 0));
     const QImage img = RegionMaskUtilities::createShapeMaskImage(mapped, outRect.topLeft() - whole.topLeft(),
                                                                  outRect.size());
     return RegionMaskUtilities::createMaskForImage(outRect, img);
