@@ -164,9 +164,11 @@ inline PlatformStart platformStart(const std::string& name, const std::string& o
         *why = "linuxfb finds no frame buffer";
         return displayreach::frameBuffer(options) ? PlatformStart::Starts : PlatformStart::Aborts;
     }
+    // These draw through EGL on a graphics card, or on an X display they reach.
     if (name == "eglfs" || name == "minimalegl") {
         *why = name + " finds no graphics device";
-        return displayreach::graphicsDevice() ? PlatformStart::Starts : PlatformStart::Aborts;
+        return displayreach::graphicsDevice() || displayreach::xDisplayMissing().empty() ? PlatformStart::Starts
+                                                                                          : PlatformStart::Aborts;
     }
     *why = "the toolkit has no platform '" + name + "'";
     return displayreach::pluginFor(name) ? PlatformStart::Starts : PlatformStart::GivesWay;

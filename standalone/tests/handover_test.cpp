@@ -376,6 +376,12 @@ TEST(DisplayReach, AReachedDisplayKeepsItsConnectionAndAnUnreachableOneLetsGo)
     EXPECT_EQ(why, "");
     EXPECT_EQ(holdsAfterCheck(lmvtest::unreachableDisplay(), &why), 0);
     EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
+    // The EGL platforms also draw on an X display they reach, without a graphics card of their own.
+    qputenv("DISPLAY", screen.display.toLatin1());
+    for (const char* platform : {"eglfs;xcb", "minimalegl"}) {
+        qputenv("QT_QPA_PLATFORM", platform);
+        EXPECT_EQ(lmv::missingDisplay(), "") << platform;
+    }
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("DISPLAY", display);
 }
