@@ -154,9 +154,16 @@ inline PlatformStart platformStart(const std::string& name, const std::string& o
         *why = displayreach::xDisplayMissing();
         return why->empty() ? PlatformStart::Starts : PlatformStart::GivesWay;
     }
+    // A Wayland platform starts where a compositor listens and the toolkit has its plug-in (the
+    // plain one's file is "wayland-generic").
     if (name.compare(0, 7, "wayland") == 0) {
-        *why = "no Wayland compositor listens";
-        return waylandReachable() ? PlatformStart::Starts : PlatformStart::GivesWay;
+        if (!waylandReachable()) {
+            *why = "no Wayland compositor listens";
+            return PlatformStart::GivesWay;
+        }
+        *why = "the toolkit has no platform '" + name + "'";
+        return displayreach::pluginFor(name == "wayland" ? "wayland-generic" : name) ? PlatformStart::Starts
+                                                                                    : PlatformStart::GivesWay;
     }
     if (name == "offscreen" || name == "minimal" || name == "vnc")
         return PlatformStart::Starts;

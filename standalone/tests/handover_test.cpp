@@ -394,11 +394,20 @@ TEST(DisplayReach, APlatformListSaysWhyNoneOfItCanStart)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    const char* saved[] = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"};
+    const char* saved[] = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY",
+                           "QT_QPA_PLATFORM_PLUGIN_PATH"};
     std::vector<QByteArray> was;
     for (const char* name : saved)
         was.push_back(qgetenv(name));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // The toolkit's Wayland plug-ins, where it is told to look (the machine may have none).
+    QTemporaryDir plugins;
+    ASSERT_TRUE(plugins.isValid());
+    for (const char* file : {"/libqwayland-generic.so", "/libqwayland-egl.so"}) {
+        QFile plugin(plugins.path() + file);
+        ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    }
+    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", QFile::encodeName(plugins.path()));
     qputenv("WAYLAND_DISPLAY", "wayland-lmv-test");
     qunsetenv("WAYLAND_SOCKET");
     const QByteArray unreachable = lmvtest::unreachableDisplay().toLatin1();
@@ -422,6 +431,8 @@ TEST(DisplayReach, APlatformListSaysWhyNoneOfItCanStart)
         {"wayland;;xcb", false, false, x},
         {"wayland;xcb", true, false, ""},
         {"xcb;wayland", true, false, ""},
+        {"wayland-egl", true, false, ""},
+        {"wayland-xcomposite-glx;xcb", true, false, x},
         {"offscreen", false, false, ""},
         {"offscreen;xcb", false, false, ""},
         {"xcb;offscreen", false, false, ""},
