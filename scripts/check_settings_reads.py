@@ -21,7 +21,8 @@ The same holds for every other place where text from outside the program becomes
 queue or print-format file, a preset, a sidecar or XMP packet, a command line, the environment.
 Each conversion in production code (toInt, toUInt, toLong, toLongLong, toShort, toFloat, toDouble
 and their unsigned forms, strtod, strtol, atoi, stoi and their kin, sscanf, QVariant::value<T>
-and qvariant_cast<T> of a number) goes through the bounded reads of the same header
+and qvariant_cast<T> of a number, and every call of the XMP toolkit that hands back a number
+through a pointer, as its headers declare it) goes through the bounded reads of the same header
 (lmv::wholeFrom, realFrom, ...), or is listed in scripts/number_conversions_allowed.txt with its
 file, the conversion's text without blanks (its receiver and call) and why: once for each time
 the file holds it. A conversion the list does not cover fails the check, and so does an entry no
@@ -61,6 +62,34 @@ MEMBER_CONVERSION = re.compile(r"(?:\.|->)\s*(?:to(?:U?Int|U?Long|U?LongLong|U?S
 FUNCTION_CONVERSION = re.compile(r"(?<![A-Za-z0-9_.>])(?:(?:std)?\s*::\s*)?(?:strto(?:d|f|ld|l|ul|ll|ull|imax|umax)|"
                                  r"ato(?:i|l|ll|f)|sto(?:i|l|ll|ul|ull|f|d|ld)|sscanf)\s*\(")
 VARIANT_CONVERSION = re.compile(r"(?:(?:\.|->)\s*value|\bqvariant_cast)\s*<\s*" + NUMBER_TYPES + r"\s*>\s*\(")
+# The XMP toolkit's own converters: every call of the toolkit that hands back a number through a
+# pointer (GetProperty_Int and its kin, whatever their names), found by its parameters in the
+# toolkit's headers. Their callers outside the toolkit hold what they read.
+TOOLKIT = "shims/xmp/"
+TOOLKIT_HEADERS = TOOLKIT + "include/"
+NUMBER_OUT = re.compile(r"\b(?:XMP_(?:Int|Uns)(?:8|16|32|64)|XMP_Index|(?:(?:unsigned|signed|long|short)\s+)*"
+                        r"(?:int|long|short|unsigned|float|double)|u?int(?:8|16|32|64)_t|q(?:u?int(?:8|16|32|64)|"
+                        r"longlong|ulonglong|real))\s*\*")
+DECLARATION = re.compile(r"\b(" + IDENT + r")\s*\(([^()]*)\)\s*(?:const\s*)?(?:\{|;)")
+
+
+def toolkit_getters(files):
+    """Names of the toolkit's calls with a number as an out-parameter, from its headers."""
+    names = set()
+    for name, text in files.items():
+        if not name.startswith(TOOLKIT_HEADERS):
+            continue
+        for m in DECLARATION.finditer(blank_literals(text)):
+            if NUMBER_OUT.search(m.group(2)):
+                names.add(m.group(1))
+    return names
+
+
+def getter_pattern(getters):
+    if not getters:
+        return None
+    return re.compile(r"(?:(?:\.|->|::)\s*|(?<![A-Za-z0-9_.>:]))(?:" + "|".join(sorted(map(re.escape, getters)))
+                      + r")\s*\(")
 
 
 def store_functions(files):
@@ -131,12 +160,15 @@ def receiver_start(code, end):
         i -= len(m.group(0))
 
 
-def conversions(text):
-    """(line, conversion text without blanks) for each conversion of text to a number."""
+def conversions(text, getters=None):
+    """(line, conversion text without blanks) for each conversion of text to a number; `getters`,
+    the pattern of the toolkit's number getters."""
     code = blank_literals(text)
     found = []
-    for pattern, with_receiver in ((MEMBER_CONVERSION, True), (FUNCTION_CONVERSION, False),
-                                   (VARIANT_CONVERSION, True)):
+    patterns = [(MEMBER_CONVERSION, True), (FUNCTION_CONVERSION, False), (VARIANT_CONVERSION, True)]
+    if getters is not None:
+        patterns.append((getters, True))
+    for pattern, with_receiver in patterns:
         for m in pattern.finditer(code):
             start = receiver_start(code, m.start()) if with_receiver else m.start()
             end = call_end(code, m.end())
@@ -148,10 +180,11 @@ def check_conversions(files, list_path, show):
     allowed = {}
     errors = read_list(list_path, "conversion without blanks", allowed)[1]
     seen = {}
+    getters = getter_pattern(toolkit_getters(files))
     for name, text in sorted(files.items()):
         if name.startswith(CONVERSIONS_SKIPPED):
             continue
-        for line, call in conversions(text):
+        for line, call in conversions(text, None if name.startswith(TOOLKIT) else getters):
             key = (name, call)
             seen[key] = seen.get(key, 0) + 1
             listed = seen[key] <= allowed.get(key, 0)

@@ -2,7 +2,8 @@
 # Every windowed program, started for its window where the toolkit can only go to an X display
 # (no platform named, or X named in any of the ways the toolkit takes it) and there is none to go
 # to (none set, or one that no server holds): one line that says so, status 1; the toolkit would
-# abort the process (134) with its own lines.
+# abort the process (134) with its own lines. The same for a platform list none of whose platforms
+# can start here.
 #   display_reach_test.sh <source folder> <program>...
 set -u
 source=$1
@@ -42,6 +43,36 @@ for program in "$@"; do
                 grep -qxF "$name: there is no display to show the window on $why" "$work/err" ||
                 fault "$label: $(head -c 400 "$work/err")"
         done
+    done
+done
+# Platform lists none of whose platforms can start here (a frame buffer or EGL platform without its
+# device, which the toolkit aborts on, or a Wayland platform without a compositor): one line that
+# says why, status 1. The ones that need a device are left out where there is one.
+devices=0
+{ [ -e /dev/fb0 ] || [ -e /dev/dri ]; } && devices=1
+for program in "$@"; do
+    name=$(basename "$program")
+    for platform in "eglfs;xcb" "linuxfb;xcb" "wayland" "wayland;eglfs"; do
+        case $platform in
+        eglfs*) why="(QT_QPA_PLATFORM is '$platform': eglfs finds no graphics device)" ;;
+        linuxfb*) why="(QT_QPA_PLATFORM is '$platform': linuxfb finds no frame buffer)" ;;
+        "wayland;eglfs") why="(QT_QPA_PLATFORM is '$platform': eglfs finds no graphics device)" ;;
+        *) why="(QT_QPA_PLATFORM is '$platform': none of its platforms can start here)" ;;
+        esac
+        [ $devices -eq 1 ] && [ "$platform" != wayland ] && continue
+        home=$work/home-$runs
+        mkdir -p "$home/runtime"
+        chmod 700 "$home/runtime"
+        env -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" DISPLAY=":$n" HOME="$home" XDG_DATA_HOME="$home/data" \
+            XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+            TMPDIR="$home" "$program" >"$work/out" 2>"$work/err"
+        rc=$?
+        runs=$((runs + 1))
+        label="$name with QT_QPA_PLATFORM $platform"
+        [ $rc -eq 1 ] || fault "$label: status $rc: $(head -c 400 "$work/err")"
+        [ "$(grep -cv '^QStandardPaths: ' "$work/err")" -eq 1 ] &&
+            grep -qxF "$name: there is no display to show the window on $why" "$work/err" ||
+            fault "$label: $(head -c 400 "$work/err")"
     done
 done
 if [ $failures -ne 0 ]; then

@@ -133,6 +133,36 @@ class Conversions(unittest.TestCase):
         }
         self.assertEqual(run(files), (0, ""))
 
+    def test_the_toolkits_number_getters_are_conversions_by_their_parameters(self):
+        toolkit = {"shims/xmp/include/Toolkit.h": (
+            "class Meta {\n"
+            "    bool GetProperty_Int(XMP_StringPtr ns, XMP_StringPtr p, XMP_Int32* value, XMP_OptionBits* o) const\n"
+            "    { return get(ns, p, value, o); }\n"
+            "    bool ReadCount(XMP_StringPtr p, long long* n) const;\n"
+            "    bool GetRatio(const char* p, double *r);\n"
+            "    bool GetProperty_Bool(XMP_StringPtr ns, XMP_StringPtr p, bool* value, XMP_OptionBits* o) const;\n"
+            "    bool GetProperty(XMP_StringPtr ns, XMP_StringPtr p, tStringObj* value, XMP_OptionBits* o) const;\n"
+            "    XMP_Index CountArrayItems(XMP_StringPtr ns, XMP_StringPtr name) const;\n"
+            "};\n"),
+            "shims/xmp/src/Toolkit.cpp": "bool f(const Meta& m) { XMP_Int32 n; return m.GetProperty_Int(a, b, &n, 0); }\n"}
+        cases = {
+            "an int": "if (meta.GetProperty_Int(ns, \"k\", &n, nullptr)) x = n;\n",
+            "through a pointer": "packet->GetProperty_Int(ns, path.constData(), &n, nullptr);\n",
+            "any name with a number out": "ok = meta.ReadCount(\"c\", &count);\n",
+            "a double": "ok = meta.GetRatio(\"r\", &ratio);\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                status, err = run(dict(toolkit, **{"lib/a.cpp": text}))
+                self.assertEqual(status, 1, err)
+                self.assertIn("lib/a.cpp:1:", err)
+                self.assertIn("makes a number of outside text as it stands", err)
+        passing = ("meta.GetProperty_Bool(ns, \"b\", &on, nullptr); meta.GetProperty(ns, \"t\", &text, nullptr);\n"
+                   "int n = meta.CountArrayItems(ns, \"a\"); bool GetProperty_Intx(int* v);\n")
+        self.assertEqual(run(dict(toolkit, **{"lib/b.cpp": passing})), (0, ""))
+        listed = "lib/a.cpp | meta.GetProperty_Int(ns,\"k\",&n,nullptr) | held to its range right after\n"
+        self.assertEqual(run(dict(toolkit, **{"lib/a.cpp": cases["an int"]}), conversions=listed), (0, ""))
+
     def test_a_listed_conversion_passes_once_for_each_entry(self):
         text = "int a = text.toInt(&ok);\nint b = text.toInt(&ok);\n"
         entry = "lib/a.cpp | text.toInt(&ok) | a count its caller holds\n"

@@ -240,8 +240,6 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
         bare.remove(name);
     const QString shot = stage.photos + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
-    const QString other = stage.photos + "/coffee.png";
-    ASSERT_TRUE(QFile::copy(photo("coffee.png"), other));
 
     QProcess alone;
     alone.setProcessEnvironment(bare);
@@ -279,19 +277,62 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
         EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
                                     nowhere.toLatin1() + "' cannot be reached)");
     }
+    // Platform lists that cannot start here without a graphics device or a compositor (the toolkit
+    // aborted on each): one line with why, and status 1.
+    const bool devices = ::access("/dev/fb0", F_OK) == 0 || ::access("/dev/dri", F_OK) == 0;
+    const struct {
+        const char* platform;
+        const char* why;
+    } lists[] = {
+        {"eglfs;xcb", "(QT_QPA_PLATFORM is 'eglfs;xcb': eglfs finds no graphics device)"},
+        {"linuxfb;xcb", "(QT_QPA_PLATFORM is 'linuxfb;xcb': linuxfb finds no frame buffer)"},
+        {"wayland", "(QT_QPA_PLATFORM is 'wayland': none of its platforms can start here)"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.platform);
+        if (devices && std::strcmp(list.platform, "wayland") != 0)
+            continue;
+        QProcessEnvironment env = bare;
+        env.insert("DISPLAY", nowhere);
+        env.insert("QT_QPA_PLATFORM", list.platform);
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
+        QProcess lost;
+        lost.setProcessEnvironment(env);
+        lost.start(stage.program, {shot});
+        ASSERT_TRUE(lost.waitForFinished(-1));
+        EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(lost.exitCode(), 1);
+        const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
+        ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
+        EXPECT_EQ(lostLines[0], QByteArray("LumivantOmnis: there is no display to show the window on ") + list.why);
+    }
 
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
     ASSERT_TRUE(running.waitForStarted(-1));
     EXPECT_TRUE(stage.opened({shot}, running));
-    QProcess later;
-    later.setProcessEnvironment(bare);
-    later.start(stage.program, {other});
-    ASSERT_TRUE(later.waitForFinished(-1));
-    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
-    EXPECT_TRUE(stage.opened({other}, running));
+    // A later start hands its files over under any platform list, one that cannot start included.
+    int handed = 0;
+    for (const char* platform : {"", "eglfs;xcb", "linuxfb;xcb", "wayland"}) {
+        SCOPED_TRACE(platform);
+        const QString other = stage.photos + QStringLiteral("/coffee%1.png").arg(++handed);
+        QProcessEnvironment env = bare;
+        if (*platform) {
+            env.insert("QT_QPA_PLATFORM", platform);
+            env.insert("XDG_RUNTIME_DIR", runtime.path());
+            env.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
+        }
+        ASSERT_TRUE(QFile::copy(photo("coffee.png"), other));
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(stage.program, {other});
+        ASSERT_TRUE(later.waitForFinished(-1));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+        EXPECT_TRUE(stage.opened({other}, running));
+    }
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
@@ -335,41 +376,77 @@ TEST(DisplayReach, AReachedDisplayKeepsItsConnectionAndAnUnreachableOneLetsGo)
     EXPECT_EQ(why, "");
     EXPECT_EQ(holdsAfterCheck(lmvtest::unreachableDisplay(), &why), 0);
     EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
+    // The EGL platforms also draw on an X display they reach, without a graphics card of their own.
+    qputenv("DISPLAY", screen.display.toLatin1());
+    for (const char* platform : {"eglfs;xcb", "minimalegl"}) {
+        qputenv("QT_QPA_PLATFORM", platform);
+        EXPECT_EQ(lmv::missingDisplay(), "") << platform;
+    }
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("DISPLAY", display);
 }
 
 // The platform list read as the toolkit reads it: each platform tried in turn, one that cannot
-// start giving way to the next. A list that can end at X is checked; a Wayland platform starts
-// only where a compositor listens, an empty name never, any other at once.
-TEST(DisplayReach, APlatformListIsCheckedWhenItCanEndAtX)
+// start giving way to the next, and a frame buffer or EGL platform without its device taking the
+// process and aborting it. A list that cannot start says why; X is never reachable here, a Wayland
+// platform starts only where a compositor listens, an empty or unknown name never.
+TEST(DisplayReach, APlatformListSaysWhyNoneOfItCanStart)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    const char* saved[] = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    const char* saved[] = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY",
+                           "QT_QPA_PLATFORM_PLUGIN_PATH"};
     std::vector<QByteArray> was;
     for (const char* name : saved)
         was.push_back(qgetenv(name));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // The toolkit's Wayland plug-ins, where it is told to look (the machine may have none).
+    QTemporaryDir plugins;
+    ASSERT_TRUE(plugins.isValid());
+    for (const char* file : {"/libqwayland-generic.so", "/libqwayland-egl.so"}) {
+        QFile plugin(plugins.path() + file);
+        ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    }
+    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", QFile::encodeName(plugins.path()));
     qputenv("WAYLAND_DISPLAY", "wayland-lmv-test");
     qunsetenv("WAYLAND_SOCKET");
+    const QByteArray unreachable = lmvtest::unreachableDisplay().toLatin1();
+    qputenv("DISPLAY", unreachable);
+    // Where a frame buffer or a graphics card exists, the platforms that need one may start.
+    bool devices = ::access("/dev/fb0", F_OK) == 0;
+    for (int card = 0; card < 16; ++card)
+        devices = devices || ::access(("/dev/dri/card" + std::to_string(card)).c_str(), F_OK) == 0;
+    const std::string x = "(the display '" + unreachable.toStdString() + "' cannot be reached)";
     const struct {
         const char* platform;
         bool compositor;  // one listens where the list's Wayland platform looks
-        bool checked;
+        bool needsNoDevice;
+        std::string why;  // empty: the list starts
     } cases[] = {
-        {"", false, true},
-        {"xcb", false, true},
-        {"XCB:dpi=96", false, true},
-        {"wayland;xcb", false, true},
-        {"wayland-egl;xcb", false, true},
-        {"wayland;;xcb", false, true},
-        {"wayland;xcb", true, false},
-        {"xcb;wayland", true, true},
-        {"offscreen", false, false},
-        {"offscreen;xcb", false, false},
-        {"wayland", false, false},
-        {"wayland;offscreen;xcb", false, false},
+        {"", false, false, x},
+        {"xcb", false, false, x},
+        {"XCB:dpi=96", false, false, x},
+        {"wayland;xcb", false, false, x},
+        {"wayland-egl;xcb", false, false, x},
+        {"wayland;;xcb", false, false, x},
+        {"wayland;xcb", true, false, ""},
+        {"xcb;wayland", true, false, ""},
+        {"wayland-egl", true, false, ""},
+        {"wayland-xcomposite-glx;xcb", true, false, x},
+        {"offscreen", false, false, ""},
+        {"offscreen;xcb", false, false, ""},
+        {"xcb;offscreen", false, false, ""},
+        {"wayland;offscreen;xcb", false, false, ""},
+        {"nosuch-platform;minimal", false, false, ""},
+        {"wayland", false, false, "(QT_QPA_PLATFORM is 'wayland': none of its platforms can start here)"},
+        {"nosuch-platform", false, false,
+         "(QT_QPA_PLATFORM is 'nosuch-platform': none of its platforms can start here)"},
+        {"eglfs;xcb", false, true, "(QT_QPA_PLATFORM is 'eglfs;xcb': eglfs finds no graphics device)"},
+        {"EGLFS;offscreen", false, true, "(QT_QPA_PLATFORM is 'EGLFS;offscreen': eglfs finds no graphics device)"},
+        {"linuxfb;xcb", false, true, "(QT_QPA_PLATFORM is 'linuxfb;xcb': linuxfb finds no frame buffer)"},
+        {"linuxfb:fb=/dev/null;offscreen", false, false,
+         "(QT_QPA_PLATFORM is 'linuxfb:fb=/dev/null;offscreen': linuxfb finds no frame buffer)"},
+        {"minimalegl", false, true, "(QT_QPA_PLATFORM is 'minimalegl': minimalegl finds no graphics device)"},
     };
     int listener = -1;
     const auto listen = [&](bool on) {
@@ -389,9 +466,11 @@ TEST(DisplayReach, APlatformListIsCheckedWhenItCanEndAtX)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.platform) + (c.compositor ? " (a compositor listens)" : ""));
+        if (c.needsNoDevice && devices)
+            continue;
         listen(c.compositor);
         qputenv("QT_QPA_PLATFORM", c.platform);
-        EXPECT_EQ(lmv::onlyX(), c.checked);
+        EXPECT_EQ(lmv::missingDisplay(), c.why);
     }
     listen(false);
     for (size_t i = 0; i < was.size(); ++i) {

@@ -401,7 +401,8 @@ QString specialKind(const struct stat& st)
 struct Entry {
     // Unwalkable: an entry the walk cannot open or look at (a folder it cannot read or enter, an
     // entry it cannot stat, a link it cannot follow, a listing that broke off); what it holds
-    // is unknown, so it counts as one photograph not imported.
+    // is unknown: it is named and makes the run fail; the job counts one named as a photograph as
+    // a photograph not imported, any other (a folder) as an entry not read, never as a photograph.
     enum Kind { Photograph, NameNotCarried, UnreadKind, NotRegular, Unreadable, Unwalkable };
     Kind kind;
     QByteArray path; // below the folder, as the bytes on disk
@@ -422,7 +423,8 @@ void walk(const QByteArray& root, bool recurse, bool probe, QList<Entry>& entrie
     // from being read at all is said before a catalogue is made, by unreadableSource).
     auto below = [&root](const QByteArray& path) { return path == root ? root : path.mid(root.size() + 1); };
     auto unwalkable = [&](const QByteArray& path, const QString& why) {
-        entries << Entry{Entry::Unwalkable, below(path), why, true};
+        const bool photograph = CameraReaderFactory::supportedExtension(BString(QFile::decodeName(path)));
+        entries << Entry{Entry::Unwalkable, below(path), why, photograph};
     };
     auto visit = [&](const QByteArray& full, const struct stat& st) {
         const QByteArray rel = below(full);
@@ -1155,6 +1157,9 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         if (!said)
             unreadable << e;
     }
+    int unwalked = 0;
+    for (const Entry& e : unreadable)
+        unwalked += e.kind == Entry::Unwalkable && !e.photograph;
     notImported += report(unreadable, Entry::Unreadable) + report(unreadable, Entry::Unwalkable);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
           << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString())
@@ -1174,10 +1179,15 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
             given += e.photograph && e.kind != Entry::NotRegular;
             namesLeft += e.photograph && e.kind == Entry::NameNotCarried;
         }
-        const qint64 left = notImported + namesLeft;
+        // An entry the walk could not read is none of the photographs: a folder of 40 photographs
+        // and one closed folder is "of 40 photographs", and the closed one is said after them.
+        const qint64 left = notImported - unwalked + namesLeft;
         const qint64 unchanged = found.subtract(imported).size();
         out() << "of " << given << " photographs: " << imported.size() << " imported, " << unchanged
-              << " unchanged, " << left << " not imported; " << special << " other files skipped\n";
+              << " unchanged, " << left << " not imported; " << special << " other files skipped"
+              << (unwalked ? QStringLiteral("; %1 that could not be read").arg(lmv::counted(unwalked, "entry", "entries"))
+                           : QString())
+              << "\n";
         unaccounted = int(given - imported.size() - unchanged - left);
     }
     if (unaccounted != 0) {

@@ -19,6 +19,7 @@
 #include "Utilities/XQString.h"
 #include "Options/XmpNamespaces.h"
 #include "XmpToolkit.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -252,9 +253,18 @@ bool BatchAsset::CopyBatchRenameVersionsInXMP(QString path)
         TXMPMeta<XQString> packet;
         registerXMP(packet);
         packet.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
-        XMP_Int32 count = 0;
-        if (!packet.GetProperty_Int(dmf, "versionCount", &count, nullptr))
-            count = 0;
+        // The versions the sidecar holds, never more: its count is a number it states, and the
+        // loop would run to it on every copy.
+        XQString versions;
+        XMP_OptionBits versionsBits = 0;
+        const int present = packet.GetProperty(dmf, "versions", &versions, &versionsBits)
+                                    && (versionsBits & kXMP_PropValueIsArray)
+                                ? packet.CountArrayItems(dmf, "versions")
+                                : 0;
+        XQString countText;
+        const int count = packet.GetProperty(dmf, "versionCount", &countText, nullptr)
+                              ? lmv::wholeFrom(countText.value(), QStringLiteral("dmf:versionCount"), 0, 0, present)
+                              : 0;
         for (int i = 1; i <= count; ++i) {
             XQString item;
             TXMPUtils<XQString>::ComposeArrayItemPath(dmf, "versions", i, &item);

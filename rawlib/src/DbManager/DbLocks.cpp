@@ -112,6 +112,25 @@ bool holderGone(const QByteArray& lockText)
     return !start.isEmpty() && fields.at(3) != "-" && start != fields.at(3);
 }
 
+// Why a lock's process line is damaged: it names a process id that no process can have (no
+// number, none above 0, or one beyond pid_t), which this program never writes. Empty for a sound
+// line, and for a lock without one (written before locks named their process).
+QString lockDamage(const QByteArray& lockText)
+{
+    const int end = lockText.indexOf('\n');
+    if (end < 0)
+        return QString();
+    const QList<QByteArray> fields = lockText.mid(end + 1).trimmed().split(' ');
+    if (fields.size() < 4)
+        return QString();
+    bool ok = false;
+    const qint64 pid = fields.at(0).toLongLong(&ok);
+    if (ok && isProcessId(pid))
+        return QString();
+    return QStringLiteral("it names the process id '%1', which no process can have")
+        .arg(QString::fromUtf8(fields.at(0).left(40)));
+}
+
 // Which program holds a lock, for the refusal: its name and process id when it runs on this host,
 // the host's name when it runs on another, the station alone for a lock without a process line.
 QString holderDescription(const QByteArray& lockText, const QUuid& holder)
@@ -249,6 +268,20 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
         qDebug().noquote() << lockFile << "Previous lock: " << holder.toString();
         if (holder == station)
             return true;
+        // Kept: a damaged lock may still be another program's, which only its user can tell.
+        const QString damage = lockDamage(text);
+        if (!damage.isEmpty()) {
+            AssetDB::noteOpenRefusal(QStringLiteral("its lock file '%1' is damaged: %2; remove it if no other program "
+                                                    "uses the catalogue")
+                                         .arg(lockFile, damage));
+            showWarningBox(QObject::tr("Catalog Lock Damaged"),
+                           QObject::tr("The catalog: %1 (%2:%3) cannot be opened: its lock file is damaged (%4). If "
+                                       "you know that no other program uses this catalog, you can remove the "
+                                       "following lock file:\n%5.")
+                               .arg(what, QString(spec.name), QString(spec.url), damage, lockFile),
+                           QMessageBox::Ok, QMessageBox::Ok);
+            return false;
+        }
         if (!holderGone(text)) {
             AssetDB::noteOpenRefusal(QStringLiteral("it is in use by another program (%1), which holds its lock file "
                                                     "'%2'")

@@ -7,6 +7,8 @@
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 
+#include <QDebug>
+
 #include <cmath>
 
 namespace {
@@ -20,6 +22,14 @@ bool isBlank(const QString& text)
 double ratio(long long numerator, long long denominator)
 {
     return denominator == 0 ? double(numerator) : double(numerator) / double(denominator);
+}
+
+// A coordinate text that the EXIF form refuses is no position: it is neither kept from a packet
+// nor written into one (an exported photograph would carry "91,61.5N" as it stood).
+bool isPosition(const QString& text)
+{
+    QString rationals, reference;
+    return BaseOptionList::makeEXIFLongLatStrings(text, rationals, reference);
 }
 
 } // namespace
@@ -160,8 +170,9 @@ bool OptionList::readXMPDateTag(TXMPMeta<XQString>& meta, const char* name, int 
 void OptionList::writeGPSToXMP(TXMPMeta<XQString>& meta)
 {
     writeStdXmpTag(meta, "GPSVersionID", nullptr);
-    writeStdXmpTag(meta, "GPSLatitude", nullptr);
-    writeStdXmpTag(meta, "GPSLongitude", nullptr);
+    for (const char* name : {"GPSLatitude", "GPSLongitude"})
+        if (isPosition(getString(QString::fromLatin1(name))))
+            writeStdXmpTag(meta, name, nullptr);
     writeXmpGPSAltitudeTag(meta);
     writeXMPDateTag(meta, "GPSTimeStamp", kspOptionOwner);
     for (const char* name : {"GPSSatellites", "GPSStatus", "GPSMeasureMode", "GPSMapDatum", "GPSAreaInformation",
@@ -189,8 +200,18 @@ void OptionList::readGPSFromXMP(TXMPMeta<XQString>& meta, bool unused)
                 setString(OptionId::kGPSAltitude, kspOptionOwner, altitude, false);
             }
         }
-        readXmpStringTag(meta, "GPSLatitude", nullptr);
-        readXmpStringTag(meta, "GPSLongitude", nullptr);
+        for (const char* name : {"GPSLatitude", "GPSLongitude"}) {
+            readXmpStringTag(meta, name, nullptr);
+            const QString option = QString::fromLatin1(name);
+            if (!contains(option, kspOptionOwner))
+                continue;
+            const QString text = getString(option);
+            if (!isPosition(text)) {
+                qDebug().noquote() << QStringLiteral("OptionList::readGPSFromXMP() %1 \"%2\" is no position: left out")
+                                          .arg(option, text);
+                clear(option, kspOptionOwner);
+            }
+        }
     } catch (const XMP_Error& error) {
         qDebug() << "OptionList::readGPSFromXMP() XMP Error: " << error.GetID() << ", " << error.GetErrMsg();
     }

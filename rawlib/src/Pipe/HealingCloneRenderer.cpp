@@ -200,6 +200,8 @@ void HealingCloneRenderer::setupMasks()
         return;
     }
     const QTransform transform = s->transformAt(step());
+    // The step's image: a mask never reaches past it, whatever size a region claims.
+    const QRect image(QPoint(0, 0), s->sizeAt(step()));
     QMutexLocker lock(dataLock());
     if (d->state.value.load() != kMasks)
         return;
@@ -211,7 +213,8 @@ void HealingCloneRenderer::setupMasks()
         if (!provider || !clone)
             continue;
         QRect rect;
-        Utilities::Array2D<char> mask = provider->createMask(transform, d->level, rect, !region->hasFeather());
+        Utilities::Array2D<char> mask =
+            provider->createMask(transform, d->level, rect, !region->hasFeather(), image);
         if (rect.width() <= 2 || rect.height() <= 2 || mask.width() != unsigned(rect.width()) ||
             mask.height() != unsigned(rect.height()))
             continue;

@@ -27,7 +27,8 @@
 #include <cmath>
 
 namespace {
-// A remembered radius, in full-resolution pixels: no image is wider.
+// A remembered radius, in full-resolution pixels: no image is wider. The wheel makes an inner
+// radius of 0, and text that is no number reads as 0: both are radii a circle may have.
 constexpr int kMostRadius = 65535;
 }
 
@@ -125,9 +126,9 @@ bool CircularSettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QStr
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:location[2]").constData(), &text, nullptr))
         centre.setY(lmv::wholeFrom(text.value(), QStringLiteral("breg:location"), 0, -regionxmp::kMostCoordinate, regionxmp::kMostCoordinate));
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:rad1").constData(), &text, nullptr))
-        rad1 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad1"), 75, 1, kMostRadius);
+        rad1 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad1"), 0, 0, kMostRadius);
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:rad2").constData(), &text, nullptr))
-        rad2 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad2"), 200, 1, kMostRadius);
+        rad2 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad2"), 0, 0, kMostRadius);
     return result;
 }
 
@@ -143,8 +144,8 @@ void CircularSettingsRegion::savePrefs(int mode) const
 void CircularSettingsRegion::loadPrefs()
 {
     const QString group = QStringLiteral("regions/") + QLatin1String(regionText()) + QLatin1Char('/');
-    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 75, 1, kMostRadius) : 75;
-    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 200, 1, kMostRadius) : 200;
+    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 75, 0, kMostRadius) : 75;
+    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 200, 0, kMostRadius) : 200;
 }
 
 // ---- pipe ----
@@ -173,6 +174,38 @@ Scaled scaledAt(const CircularSettingsRegion& c, int mip)
 
 // Squares of distances in 64 bits: 32-bit products overflow beyond 46 340 pixels.
 qint64 sq(qint64 v) { return v * v; }
+
+// The bounds of the disc of radius r about c mapped by t, from its axes: a disc is never
+// built as a region, whose cost grows with its radius (a packet may say 65535, past what the
+// region code survives).
+QRectF mappedDiscBounds(const QTransform& t, QPointF c, double r)
+{
+    // A projection keeps the disc inside its mapped square, not its axes.
+    if (t.type() == QTransform::TxProject)
+        return t.mapRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    const QPointF m = t.map(c);
+    const double hx = r * std::hypot(t.m11(), t.m21()), hy = r * std::hypot(t.m12(), t.m22());
+    return QRectF(m.x() - hx, m.y() - hy, 2 * hx, 2 * hy);
+}
+}
+
+bool Check_Intersect(QRect* rect, QPoint* centre, int r);
+
+namespace {
+// Whether some pixel of `rect` lies closer than r to the disc's centre once mapped by t. A shift
+// keeps the disc a disc, tested exactly; any other transform is tested by the mapped bounds grown
+// by a pixel, which may say yes for a tile the disc misses but never no for one it reaches.
+bool discMeets(const QTransform& t, int cx, int cy, int r, const QRect& rect)
+{
+    if (r <= 0)
+        return false;
+    if (t.type() <= QTransform::TxTranslate) {
+        QRect moved = rect;
+        QPoint m = t.map(QPoint(cx, cy));
+        return Check_Intersect(&moved, &m, r);
+    }
+    return mappedDiscBounds(t, QPointF(cx, cy), r).adjusted(-1, -1, 1, 1).intersects(QRectF(rect));
+}
 }
 
 bool Check_Intersect(QRect* rect, QPoint* centre, int r)
@@ -208,9 +241,8 @@ bool CircularSettingsRegion::alphaInTile(StackTile& tile, SettingsLayer* layer, 
     if (layerInverts(layer))
         return true;
     const Scaled c = scaledAt(*this, ps.mip());
-    const QRegion disc(QRect(c.cx - c.r2, c.cy - c.r2, 2 * c.r2, 2 * c.r2), QRegion::Ellipse);
-    const QRegion mapped = stepTransform(tile).map(disc);
-    return mapped.intersects(QRect(tile.x(), tile.y(), ps.tileSize().width(), ps.tileSize().height()));
+    return discMeets(stepTransform(tile), c.cx, c.cy, c.r2,
+                     QRect(tile.x(), tile.y(), ps.tileSize().width(), ps.tileSize().height()));
 }
 
 bool CircularSettingsRegion::alphaInTile(BImageTileAsset* tile, Settings* settings, int layerId, int, int mip)
@@ -234,8 +266,7 @@ TMReturnStatus CircularSettingsRegion::renderAlpha(StackTile& tile, BImage* alph
     const QTransform Tinv = T.inverted();
     const QPoint m = T.map(QPoint(c.cx, c.cy));
     const int tw = ps.tileSize().width(), th = ps.tileSize().height(), p = ps.tilePad();
-    const QRegion disc(QRect(c.cx - c.r2, c.cy - c.r2, 2 * c.r2, 2 * c.r2), QRegion::Ellipse);
-    if (!T.map(disc).intersects(QRect(tile.x(), tile.y(), tw, th)))
+    if (!discMeets(T, c.cx, c.cy, c.r2, QRect(tile.x(), tile.y(), tw, th)))
         return done;
     // The layer's own opacity, held to 0..1: a damaged value would wrap the 16-bit samples.
     double opacity = 1.0;
@@ -284,14 +315,18 @@ TMReturnStatus CircularSettingsRegion::renderAlpha(StackTile& tile, BImage* alph
     return done;
 }
 
-Utilities::Array2D<char> CircularSettingsRegion::createMask(const QTransform& t, int mip, QRect& rect, bool inner)
+Utilities::Array2D<char> CircularSettingsRegion::createMask(const QTransform& t, int mip, QRect& rect, bool inner,
+                                                            const QRect& within)
 {
     const int s = 1 << qBound(0, mip, 30);
     const int r = (inner ? rad1 : rad2) / s;
     const int cx = centre.x() / s, cy = centre.y() / s;
-    const QRegion mapped = t.map(QRegion(QRect(cx - r, cy - r, 2 * r, 2 * r), QRegion::Ellipse));
-    rect = mapped.boundingRect();
-    return RegionMaskUtilities::createMaskForImage(rect, RegionMaskUtilities::createCircularMaskImage(rect));
+    const QRectF b = mappedDiscBounds(t, QPointF(cx, cy), r);
+    const QRect disc(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
+    // Only the part of the disc on the image is ever healed: a disc far larger than the image
+    // costs what the image costs.
+    rect = disc & within;
+    return RegionMaskUtilities::createMaskForImage(rect, RegionMaskUtilities::createCircularMaskImage(disc, rect));
 }
 
 // ---- circular clone ----
@@ -358,8 +393,8 @@ void CircularCloneRegion::savePrefs(int which) const
 void CircularCloneRegion::loadPrefs()
 {
     const QString group = QStringLiteral("regions/CircleClone/");
-    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 25, 1, kMostRadius) : 25;
-    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 45, 1, kMostRadius) : 45;
+    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 25, 0, kMostRadius) : 25;
+    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 45, 0, kMostRadius) : 45;
     m_mode = eCompositionMode(globals ? lmv::readEnum(globals->settings, group + QStringLiteral("compositionMode"),
                                                       Clone, Clone, Blemish)
                                       : 0);

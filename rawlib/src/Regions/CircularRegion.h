@@ -29,7 +29,8 @@ public:
     bool alphaInTile(BImageTileAsset* tile, Settings* settings, int layerId, int, int mip) override;
     bool alphaInTile(StackTile& tile, SettingsLayer* layer, const PipeSettings& ps) override;
     bool paintRegion(QPainter* painter, Settings*, int, int) override;
-    Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& rect, bool inner) override;
+    Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& rect, bool inner,
+                                        const QRect& within) override;
     SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,
                                            const AssetPtr<SettingsAsset>& settingsAsset, int layerId,
                                            int layerPosition, int regionId, QGraphicsScene* scene,

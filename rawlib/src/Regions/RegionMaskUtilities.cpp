@@ -36,13 +36,30 @@ QImage createCircularMaskImage(const QRect& r)
     return image;
 }
 
+QImage createCircularMaskImage(const QRect& disc, const QRect& part)
+{
+    QImage image = newMono(part.width(), part.height());
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter.drawEllipse(disc.translated(-part.topLeft()));
+    return image;
+}
+
 QImage createShapeMaskImage(const QPainterPath& path)
 {
     const QRectF b = path.boundingRect();
-    QImage image = newMono(roundAway(b.width()), roundAway(b.height()));
+    return createShapeMaskImage(path, QPoint(0, 0), QSize(roundAway(b.width()), roundAway(b.height())));
+}
+
+QImage createShapeMaskImage(const QPainterPath& path, const QPoint& skip, const QSize& size)
+{
+    QImage image = newMono(size.width(), size.height());
     if (image.isNull())
         return image;
-    paintShapeMaskOnImage(image, path, -b.topLeft(), 1.0);
+    // A whole-pixel shift of the drawing: the part holds the very pixels of the whole image.
+    paintShapeMaskOnImage(image, path, -path.boundingRect().topLeft() - QPointF(skip), 1.0);
     return image;
 }
 

@@ -3,8 +3,11 @@
 
 #include "Options/XmpNamespaces.h"
 #include "Regions/RegionXmp.h"
+#include "Settings/XmpWhole.h"
 
 #include <QDebug>
+
+#include <climits>
 
 SettingsRegion::SettingsRegion(RegionType type) : m_type(type), m_name("SettingsRegion") {}
 
@@ -92,9 +95,11 @@ bool SettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         bool on = true;
         if (meta.GetProperty_Bool(uri.constData(), key(path, "breg:enabled").constData(), &on, nullptr))
             m_enabled = on;
-        XMP_Int32 mode = 0;
-        if (!meta.GetProperty_Int(uri.constData(), key(path, "breg:blendMode").constData(), &mode, nullptr))
-            mode = 0;
+        // A mode the regions do not know reads as the one an absent mode gives.
+        int mode = Additive;
+        if (!xmpwhole::readChoice(meta, uri.constData(), key(path, "breg:blendMode").constData(), &mode, Additive,
+                                  Subtractive, Additive))
+            mode = Additive;
         m_blendMode = eBlendMode(mode);
         // Clone patches have no blend mode of their own.
         if (isCloneRegion())

@@ -67,7 +67,8 @@ public:
     // Outline and masks
     virtual QPainterPath* shapePath() = 0;
     virtual QImage createSourceAlphaImg();
-    Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather) override;
+    Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather,
+                                        const QRect& within) override;
     // The outline grown outward by the radius; null with fewer than two points. The caller owns it.
     QPainterPath* createFeatherPath(const QPainterPath& path, double radius) const;
 

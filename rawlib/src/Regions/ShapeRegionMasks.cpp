@@ -203,7 +203,8 @@ QPainterPath* CShapeRegion::createFeatherPath(const QPainterPath& path, double r
     return new QPainterPath(stroker.createStroke(path).united(path));
 }
 
-Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather)
+Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather,
+                                                  const QRect& within)
 {
     if (m_inputMode == CreatingShape || !enabled())
         return Utilities::Array2D<char>();
@@ -221,16 +222,20 @@ Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, 
     }
     const QPoint q = getPos();
     const double s = std::ldexp(1.0, mip);
-    // Qt prepends: a point p becomes t(p / s + q).
+    // Qt prepends: a point p becomes t((p + q) / s), where the region lies at this mip level (the
+    // points are relative to the position, and both are reduced).
     QTransform M = t;
-    M.translate(q.x(), q.y());
     M.scale(1 / s, 1 / s);
+    M.translate(q.x(), q.y());
     const QPainterPath mapped = M.map(p);
-    const QImage img = RegionMaskUtilities::createShapeMaskImage(mapped);
     // The rectangle is the mask image's own: under a rotation the mapped bounds of the unrotated
-    // box are larger than the shape and would be read past the image.
+    // box are larger than the shape and would be read past the image. Only its part on the image
+    // is drawn: points far outside cost nothing.
     const QRectF b = mapped.boundingRect();
-    outRect = QRect(qRound(b.x()), qRound(b.y()), img.width(), img.height());
+    const QRect whole(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
+    outRect = whole & within;
+    const QImage img = RegionMaskUtilities::createShapeMaskImage(mapped, outRect.topLeft() - whole.topLeft(),
+                                                                 outRect.size());
     return RegionMaskUtilities::createMaskForImage(outRect, img);
 }
 

@@ -6,9 +6,12 @@
 #include "Settings/SettingsLayer.h"
 #include "Regions/SettingsRegion.h"
 #include "Options/XmpNamespaces.h"
+#include "Settings/XmpWhole.h"
 
 #include <memory>
 #include <QDebug>
+
+#include <climits>
 #include <QObject>
 
 namespace {
@@ -89,8 +92,9 @@ bool Settings::importXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, b
     try {
         // Layers held before are replaced by what is read, never left half-indexed.
         destroyLayers();
-        XMP_Int32 version = 0;
-        if (!meta.GetProperty_Int(uri.constData(), utf8(base + "settingsVersion").constData(), &version, nullptr))
+        // Only 65 to 67 are read; a negative version would wrap in the unsigned field.
+        int version = 0;
+        if (!xmpwhole::read(meta, uri.constData(), utf8(base + "settingsVersion").constData(), &version, 0, INT_MAX))
             version = 0;
         settingsVersion = unsigned(version);
         bool respects = false;
@@ -102,8 +106,9 @@ bool Settings::importXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, b
             addDefaultMainLayer();
             return true;
         }
-        XMP_Int32 current = 0;
-        if (meta.GetProperty_Int(uri.constData(), utf8(base + "curLayer").constData(), &current, nullptr))
+        // -1 is none; no layer has an id below it.
+        int current = 0;
+        if (xmpwhole::read(meta, uri.constData(), utf8(base + "curLayer").constData(), &current, -1, INT_MAX))
             curLayer = current;
         const QByteArray array = utf8(base + "layers");
         if (meta.DoesPropertyExist(uri.constData(), array.constData())) {
@@ -230,10 +235,12 @@ bool SettingsLayer::loadXMP(TXMPMeta<XQString> meta, QString path, bool firstLay
             }
         }
         const bool invert = options && options->getBool(QStringLiteral("invertRegions"));
-        XMP_Int32 number = 0;
-        if (meta.GetProperty_Int(uri.constData(), utf8(base + "layerId").constData(), &number, nullptr))
+        // Ids from -1 (none read); a position from -1 (to be given one) to one below the largest,
+        // so that the next position after it is still a number.
+        int number = 0;
+        if (xmpwhole::read(meta, uri.constData(), utf8(base + "layerId").constData(), &number, -1, INT_MAX))
             layerId = number;
-        if (meta.GetProperty_Int(uri.constData(), utf8(base + "layerPos").constData(), &number, nullptr))
+        if (xmpwhole::read(meta, uri.constData(), utf8(base + "layerPos").constData(), &number, -1, INT_MAX - 1))
             layerPos = number;
         XQString text;
         if (meta.GetProperty(uri.constData(), utf8(base + "name").constData(), &text, nullptr))

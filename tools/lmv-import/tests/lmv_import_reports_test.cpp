@@ -1380,17 +1380,20 @@ QStringList namedIn(const QStringList& err)
 QList<int> jobCounts(const QStringList& out)
 {
     static const QRegularExpression counts(
-        QStringLiteral("^of (\\d+) photographs: (\\d+) imported, (\\d+) unchanged, (\\d+) not imported; \\d+ other files skipped$"));
+        QStringLiteral("^of (\\d+) photographs: (\\d+) imported, (\\d+) unchanged, (\\d+) not imported; \\d+ other files "
+                       "skipped(?:; (\\d+) entr(?:y|ies) that could not be read)?$"));
     const QRegularExpressionMatch m = counts.match(out.value(out.size() - 1));
     if (!m.hasMatch())
         return {};
-    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+            m.captured(5).toInt()};
 }
 
 }  // namespace
 
 // Every entry the walk of a run meets, and every way it meets it, failing in turn: each is named
-// (itself, or what the job met below it), counted as not imported, and the run ends with status 1.
+// (itself, or what the job met below it), counted as not imported (a photograph) or as an entry
+// that could not be read (a folder, whose photographs are unknown), and the run ends with status 1.
 // The entries and the ways are not listed here: a first run of each mode writes down every
 // opening, listing and look of an entry below the folder it is given (the preloaded shim's log),
 // and each entry found there then fails as a damaged one (every call on it), and each folder that
@@ -1484,9 +1487,10 @@ TEST_F(LmvImportReports, EveryEntryTheWalkMeetsIsNamedWhenItCannotBeOpenedOrLook
                 }
                 if (job) {
                     const QList<int> c = jobCounts(r.out);
-                    ASSERT_EQ(c.size(), 4) << r.out.join('\n').toStdString();
+                    ASSERT_EQ(c.size(), 5) << r.out.join('\n').toStdString();
                     EXPECT_EQ(c[0], c[1] + c[2] + c[3]) << r.out.last().toStdString();
-                    EXPECT_GE(c[3], 1) << r.out.last().toStdString();
+                    // a photograph not imported, or an entry not read that may hold some
+                    EXPECT_GE(c[3] + c[4], 1) << r.out.last().toStdString();
                 } else {
                     EXPECT_TRUE(r.out.value(r.out.size() - 1).contains(" not readable")) << r.out.join('\n').toStdString();
                 }
@@ -1621,8 +1625,10 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
     EXPECT_EQ(job.err, QStringList({"lmv-import: closed: the folder cannot be read: permission denied; not imported",
                                     "lmv-import: listed: the folder cannot be entered: permission denied; not imported"}))
         << denied.toStdString();
+    // The two folders are no photographs: the four photographs are counted, then the two.
     EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
-                                    "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+                                    "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files "
+                                    "skipped; 2 entries that could not be read"}));
     // An import reads the folder itself only: the folders below are none of its entries.
     const Outcome import = runAs({"import", base + "/cat-import", given});
     EXPECT_EQ(import.status, 0) << import.err.join('\n').toStdString();

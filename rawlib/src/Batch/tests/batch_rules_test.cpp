@@ -272,6 +272,32 @@ TEST_F(SidecarRenames, WithoutCountOrSidecarNothingIsRenamed)
         << "a sidecar that cannot be read stays as it was";
 }
 
+// The count a sidecar states bounds the renames, the versions it holds bound the work: a count of
+// 2147483647 renames the two there are and ends (it ran a loop of that length on every copy).
+TEST_F(SidecarRenames, TheVersionsPresentBoundTheRenamesNotTheStatedCount)
+{
+    struct Case {
+        const char* count;
+        QStringList names;
+    } cases[] = {
+        {"2147483647", {"c.jpg", "c_v2"}},
+        {"1", {"c.jpg", "v2"}},
+        {"-5", {"v1", "v2"}},
+        {"many", {"v1", "v2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QByteArray text = sidecar({{"dorrin", "2008.1", "v1"}, {"dorrin", "2008.1", "v2"}});
+        const QByteArray stated = QByteArray("versionCount>") + QByteArray::number(2) + "<";
+        ASSERT_TRUE(text.contains(stated)) << text.constData();
+        text.replace(stated, QByteArray("versionCount>") + c.count + "<");
+        ASSERT_TRUE(write(path("c.jpg"), "jpeg"));
+        ASSERT_TRUE(write(path("c.jpg.xmp"), text));
+        EXPECT_TRUE(BatchAsset::CopyBatchRenameVersionsInXMP(path("c.jpg")));
+        EXPECT_EQ(versionNames(path("c.jpg.xmp")), c.names);
+    }
+}
+
 // ---- the web gallery ----
 
 namespace {

@@ -1,7 +1,8 @@
-// A lock, or a lock's temporary, that names a process id no process can have (beyond pid_t):
-// such a number, cut to a pid_t, would name another process or a process group, so it is taken for
-// no process at all. The lock stays held, and is refused with the file to remove; the temporary
-// stays too, as one of a name this program does not write.
+// A lock, or a lock's temporary, that names a process id no process can have (beyond pid_t, 0 or
+// below, no number): such a number, cut to a pid_t, would name another process or a process
+// group, so it is taken for no process at all. The lock stays, and is refused as damaged, not as
+// in use, with the file to remove; the temporary stays too, as one of a name this program does
+// not write.
 
 #include "DbManager/DbManager.h"
 
@@ -19,6 +20,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "AcknowledgedBoxes.h"
 #include "LibraryFixture.h"
@@ -50,6 +53,8 @@ QByteArray contents(const QString& path)
 // 2^31 and 3e9 cut to negative ids (a process group, which has no member: "gone"); 2^32 + 1 cuts
 // to 1, which runs.
 const char* const kBeyond[] = {"2147483648", "3000000000", "4294967297"};
+// Those, and ids that are no process's at all.
+const char* const kNoProcess[] = {"2147483648", "3000000000", "4294967297", "0", "-12", "pid"};
 
 TEST(LockHolderId, ALockNamingAnIdBeyondAnyProcessIsKeptAndRefused)
 {
@@ -63,7 +68,7 @@ TEST(LockHolderId, ALockNamingAnIdBeyondAnyProcessIsKeptAndRefused)
     ASSERT_NE(index, 0u);
     const QString lockFile = folder + "/" + DbManager::kLockFileName;
     const QByteArray host = QSysInfo::machineHostName().toUtf8().replace(' ', '_');
-    for (const char* pid : kBeyond) {
+    for (const char* pid : kNoProcess) {
         SCOPED_TRACE(pid);
         const QByteArray foreign =
             QUuid::createUuid().toString().toUtf8() + '\n' + pid + ' ' + host + ' ' + bootId() + " 1";
@@ -71,10 +76,21 @@ TEST(LockHolderId, ALockNamingAnIdBeyondAnyProcessIsKeptAndRefused)
         Boxes boxes;
         EXPECT_FALSE(m->lockCatalog(m->spec(index)));
         EXPECT_EQ(contents(lockFile).toStdString(), foreign.toStdString());
-        EXPECT_EQ(boxes.titles, QStringList{"Catalog in Use"});
-        EXPECT_TRUE(AssetDB::lastOpenRefusal().endsWith(QStringLiteral("which holds its lock file '%1'").arg(lockFile)))
-            << AssetDB::lastOpenRefusal().toStdString();
+        EXPECT_EQ(boxes.titles, QStringList{"Catalog Lock Damaged"});
+        EXPECT_EQ(AssetDB::lastOpenRefusal(),
+                  QStringLiteral("its lock file '%1' is damaged: it names the process id '%2', which no process can "
+                                 "have; remove it if no other program uses the catalogue")
+                      .arg(lockFile, QString::fromLatin1(pid)));
     }
+    // A live process of this host is in use, as before.
+    const QByteArray live = QUuid::createUuid().toString().toUtf8() + '\n' + QByteArray::number(qint64(::getppid())) +
+                            ' ' + host + ' ' + bootId() + " -";
+    ASSERT_TRUE(write(lockFile, live));
+    Boxes boxes;
+    EXPECT_FALSE(m->lockCatalog(m->spec(index)));
+    EXPECT_EQ(boxes.titles, QStringList{"Catalog in Use"});
+    EXPECT_TRUE(AssetDB::lastOpenRefusal().startsWith("it is in use by another program"))
+        << AssetDB::lastOpenRefusal().toStdString();
 }
 
 TEST(LockHolderId, ATemporaryNamingAnIdBeyondAnyProcessIsLeft)

@@ -233,4 +233,32 @@ TEST_F(GpsDates, GpsBlockRoundTrip)
     EXPECT_FALSE(empty.GetProperty(kExif, "GPSStatus", &value, nullptr));
 }
 
+// A sidecar's coordinate that the EXIF form refuses is no position: it is not read into the list,
+// and one the list holds is not written into a photograph's packet; the other coordinate stays.
+TEST_F(GpsDates, ACoordinateTheExifFormRefusesIsNeitherReadNorWritten)
+{
+    for (const char* bad : {"2147483648,0N", "91,61.5N", "1e30/1", "inf", "nan,0N"}) {
+        SCOPED_TRACE(bad);
+        Meta sidecar;
+        registerXMP(sidecar);
+        sidecar.SetProperty(kExif, "GPSLatitude", bad, 0);
+        sidecar.SetProperty(kExif, "GPSLongitude", "0,7,39W", 0);
+        OptionList read(true);
+        read.readGPSFromXMP(sidecar, false);
+        EXPECT_FALSE(read.contains("GPSLatitude", 0));
+        EXPECT_EQ(QString(read.getString("GPSLongitude")), QString("0,7,39W"));
+
+        OptionList held(true);
+        held.setString("GPSLatitude", 0, bad);
+        held.setString("GPSLongitude", 0, "0,7,39W");
+        Meta out;
+        registerXMP(out);
+        held.writeGPSToXMP(out);
+        XQString value;
+        EXPECT_FALSE(out.GetProperty(kExif, "GPSLatitude", &value, nullptr)) << value.value().toStdString();
+        ASSERT_TRUE(out.GetProperty(kExif, "GPSLongitude", &value, nullptr));
+        EXPECT_EQ(value.value(), QString("0,7,39W"));
+    }
+}
+
 } // namespace

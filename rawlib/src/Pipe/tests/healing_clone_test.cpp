@@ -768,7 +768,7 @@ class StripCloneRegion : public CircularCloneRegion
 {
 public:
     StripCloneRegion(QPoint corner, QSize size) : corner(corner), size(size) {}
-    Utilities::Array2D<char> createMask(const QTransform&, int, QRect& rect, bool) override
+    Utilities::Array2D<char> createMask(const QTransform&, int, QRect& rect, bool, const QRect&) override
     {
         rect = QRect(corner, size);
         return Utilities::Array2D<char>(unsigned(size.width()), unsigned(size.height()), char(1));

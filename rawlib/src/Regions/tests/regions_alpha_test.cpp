@@ -25,6 +25,9 @@ using namespace filtertest;
 
 namespace {
 
+// An image larger than any region of these tests: the masks are whole.
+const QRect kAnywhere(-100000, -100000, 200000, 200000);
+
 // Tiles can outlive the test that made them, and their pipe must outlive them: kept, and
 // reachable, to the end of the program.
 ImagePipeline* keptPipe()
@@ -309,6 +312,34 @@ TEST_F(RegionAlpha, CircleRampModesAndOpacity)
     }
 }
 
+// A circle may hold the largest radius a packet gives: its tiles are found and its alpha drawn
+// without building the disc.
+TEST_F(RegionAlpha, ACircleOfTheLargestRadiusRenders)
+{
+    struct Case {
+        QPoint centre;
+        int expected;
+    } cases[] = {
+        {QPoint(32, 32), 65535},
+        {QPoint(65535 + 100, 32), 0},
+    };
+    for (const Case& c : cases) {
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        auto* circle = new CircularSettingsRegion;
+        circle->centre = c.centre;
+        circle->rad1 = circle->rad2 = 65535;
+        circle->regionid = circle->regionpos = 0;
+        layer->addRegion(circle);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        ASSERT_FALSE(filter->alpha.empty());
+        EXPECT_EQ(filter->at(0, 0), c.expected) << c.centre.x();
+        EXPECT_EQ(filter->at(63, 63), c.expected) << c.centre.x();
+    }
+}
+
 TEST_F(RegionAlpha, CircleAtMipThreeAndFarCoordinates)
 {
     // mip 3: centre (100, 100), radii (10, 20) become (12, 12), (1, 2)
@@ -576,14 +607,14 @@ TEST_F(RegionAlpha, MasksForTheCloneRenderer)
 {
     std::unique_ptr<CPolygonRegion> one(finished(new CPolygonRegion, {QPoint(3, 3)}, QPoint(0, 0), 4));
     QRect rect(1, 2, 3, 4);
-    EXPECT_THROW(one->createMask(QTransform(), 0, rect, false), std::runtime_error);
+    EXPECT_THROW(one->createMask(QTransform(), 0, rect, false, kAnywhere), std::runtime_error);
     std::unique_ptr<CPolygonRegion> creating(new CPolygonRegion({QPoint(0, 0), QPoint(9, 0), QPoint(9, 9)}));
-    EXPECT_TRUE(creating->createMask(QTransform(), 0, rect, true).isEmpty());
+    EXPECT_TRUE(creating->createMask(QTransform(), 0, rect, true, kAnywhere).isEmpty());
     EXPECT_EQ(rect, QRect(1, 2, 3, 4));
 
     std::unique_ptr<CPolygonRegion> box(
         finished(new CPolygonRegion, {QPoint(0, 0), QPoint(40, 0), QPoint(40, 40), QPoint(0, 40)}, QPoint(10, 10), 4));
-    const auto m = box->createMask(QTransform(), 0, rect, true);
+    const auto m = box->createMask(QTransform(), 0, rect, true, kAnywhere);
     EXPECT_EQ(rect, QRect(10, 10, 40, 40));
     EXPECT_EQ(int(m.at(20, 20)), 1);
 
@@ -591,11 +622,93 @@ TEST_F(RegionAlpha, MasksForTheCloneRenderer)
     c.centre = QPoint(100, 100);
     c.rad1 = 20;
     c.rad2 = 40;
-    const auto inner = c.createMask(QTransform(), 1, rect, true);
+    const auto inner = c.createMask(QTransform(), 1, rect, true, kAnywhere);
     EXPECT_TRUE(QRect(40, 40, 20, 20).contains(rect));
     EXPECT_EQ(rect.width(), 20);
     EXPECT_EQ(int(inner.at(10, 10)), 1);
     EXPECT_EQ(int(inner.at(0, 0)), 0);
+}
+
+// The heal and clone mask covers only the part of its region on the image: the pixels there are
+// the whole mask's, and a region far larger than the image costs what the image costs.
+TEST_F(RegionAlpha, AMaskCoversOnlyThePartOfItsRegionOnTheImage)
+{
+    const QRect image(0, 0, 100, 80);
+    auto samePart = [&](const Utilities::Array2D<char>& whole, const QRect& wholeRect,
+                        const Utilities::Array2D<char>& part, const QRect& partRect) {
+        ASSERT_EQ(partRect, wholeRect & image);
+        ASSERT_EQ(int(part.width()), partRect.width());
+        ASSERT_EQ(int(part.height()), partRect.height());
+        int inside = 0;
+        for (int y = partRect.top(); y <= partRect.bottom(); ++y)
+            for (int x = partRect.left(); x <= partRect.right(); ++x) {
+                const int w = whole.at(unsigned(x - wholeRect.x()), unsigned(y - wholeRect.y()));
+                ASSERT_EQ(int(part.at(unsigned(x - partRect.x()), unsigned(y - partRect.y()))), w) << x << "," << y;
+                inside += w;
+            }
+        EXPECT_GT(inside, 0);
+    };
+    for (const QTransform& t : {QTransform(), QTransform().translate(-7, 3), QTransform().rotate(30)}) {
+        SCOPED_TRACE(t.type());
+        CircularSettingsRegion c;
+        c.centre = QPoint(10, 70);
+        c.rad1 = 12;
+        c.rad2 = 30;
+        QRect wholeRect, partRect;
+        const auto whole = c.createMask(t, 0, wholeRect, false, kAnywhere);
+        const auto part = c.createMask(t, 0, partRect, false, image);
+        EXPECT_NE(partRect, wholeRect);
+        samePart(whole, wholeRect, part, partRect);
+
+        std::unique_ptr<CPolygonRegion> p(
+            finished(new CPolygonRegion, {QPoint(0, 0), QPoint(50, 10), QPoint(20, 60)}, QPoint(70, -20), 4));
+        const auto wholeShape = p->createMask(t, 0, wholeRect, false, kAnywhere);
+        const auto partShape = p->createMask(t, 0, partRect, false, image);
+        EXPECT_NE(partRect, wholeRect);
+        samePart(wholeShape, wholeRect, partShape, partRect);
+    }
+
+    // a disc far past the image, up to the largest radius a packet holds, covers the image
+    for (const int r : {20000, 65535}) {
+        CircularSettingsRegion c;
+        c.centre = QPoint(50, 40);
+        c.rad2 = r;
+        QRect rect;
+        const auto m = c.createMask(QTransform(), 0, rect, false, image);
+        ASSERT_EQ(rect, image) << r;
+        ASSERT_EQ(m.size(), size_t(100 * 80));
+        for (size_t i = 0; i < m.size(); ++i)
+            ASSERT_EQ(int(m.data()[i]), 1) << r;
+    }
+    // a triangle of points near the ends of their range
+    std::unique_ptr<CPolygonRegion> huge(finished(
+        new CPolygonRegion, {QPoint(-1000000, -1000000), QPoint(1000000, -1000000), QPoint(0, 1000000)},
+        QPoint(0, 0), 4));
+    QRect rect;
+    const auto m = huge->createMask(QTransform(), 0, rect, true, image);
+    EXPECT_EQ(rect, image);
+    EXPECT_EQ(m.size(), size_t(100 * 80));
+    // a disc that misses the image has no mask
+    CircularSettingsRegion away;
+    away.centre = QPoint(500, 500);
+    away.rad2 = 40;
+    EXPECT_TRUE(away.createMask(QTransform(), 0, rect, false, image).isEmpty());
+    EXPECT_TRUE(rect.isEmpty());
+}
+
+// Points are relative to the position, and the two are reduced together: at every mip level the
+// mask lies where the region is.
+TEST_F(RegionAlpha, AShapeMaskLiesWhereItsRegionIsAtEveryMipLevel)
+{
+    for (const int mip : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mip);
+        std::unique_ptr<CPolygonRegion> box(finished(
+            new CPolygonRegion, {QPoint(0, 0), QPoint(80, 0), QPoint(80, 40), QPoint(0, 40)}, QPoint(1000, 600), 4));
+        QRect rect;
+        box->createMask(QTransform(), mip, rect, true, kAnywhere);
+        const int s = 1 << mip;
+        EXPECT_EQ(rect, QRect(1000 / s, 600 / s, 80 / s, 40 / s));
+    }
 }
 
 // A clone region on an image the pipe has rotated: the mask is exactly the rotated shape's
@@ -613,7 +726,7 @@ TEST_F(RegionAlpha, MaskOfARotatedRoundOutlineIsTheShapeItself)
         QTransform t;
         t.rotate(degrees);
         QRect rect;
-        const auto m = r->createMask(t, 0, rect, true);
+        const auto m = r->createMask(t, 0, rect, true, kAnywhere);
         // a disc keeps its size under rotation
         EXPECT_LE(rect.width(), 42);
         EXPECT_LE(rect.height(), 42);

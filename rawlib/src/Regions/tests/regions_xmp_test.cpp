@@ -182,6 +182,13 @@ TEST_F(RegionXmp, TextFormsRoundTripAndEmptyTextChangesNothing)
     EXPECT_TRUE(c2 == c);
     EXPECT_FALSE(c2.enabled());
     EXPECT_EQ(c2.regionid, 3);
+
+    // the wheel makes an inner radius of 0: such a circle reads back as it was saved
+    c.rad1 = 0;
+    CircularSettingsRegion c3;
+    ASSERT_TRUE(c3.fromString(c.toString()));
+    EXPECT_EQ(c3.rad1, 0);
+    EXPECT_EQ(c3.rad2, 20);
 }
 
 // Cases of the common keys, the shape keys, the clone part and the strokes, one packet each.
@@ -272,18 +279,20 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
     }
 }
 
-// A damaged packet may hold any number in a radius: it is read inside [1, 65535], and the heal
-// limits then hold the circle. The swap of source and destination keeps to the int range.
+// A damaged packet may hold any number in a radius: it is read inside [0, 65535], text that is no
+// number as 0, and the heal limits then hold the circle. The swap of source and destination keeps
+// to the int range.
 TEST_F(RegionXmp, RadiiAndOffsetsAtTheEndsOfTheIntRange)
 {
     struct Case { const char* rad1; const char* rad2; int rad1After, rad2After; };
     const Case cases[] = {
         {"2147483647", "2147483647", 50, 125},
         {"1073741824", "5", 50, 5},
-        {"-2147483648", "2147483647", 1, 76},
-        {"-2000000000", "1e30", 1, 76},
-        {"40", "-2147483648", 40, 1},
-        {"nan", "text", 50, 125},
+        {"-2147483648", "2147483647", 0, 75},
+        {"-2000000000", "1e30", 0, 75},
+        {"40", "-2147483648", 40, 0},
+        {"nan", "text", 0, 0},
+        {"12abc", " 7 ", 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rad1) + " " + c.rad2);

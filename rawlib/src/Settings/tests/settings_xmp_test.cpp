@@ -192,6 +192,43 @@ TEST_F(SettingsXmp, MissingAndDanglingFields)
     }
 }
 
+// A packet may state any 32-bit number where a field can use only some: each is held to what its
+// field can use.
+TEST_F(SettingsXmp, NumbersPastWhatTheirFieldsCanUseAreHeld)
+{
+    std::unique_ptr<Settings> s(sample());
+    const char* ns = kXmpNsDorrinToplevel;
+    {   // a version below 0 does not wrap to a large one; it is refused like every other
+        Meta m = packetOf(*s);
+        m.SetProperty(ns, "dor:settings/bset:settingsVersion", "-1", 0);
+        Settings back(false);
+        ASSERT_TRUE(read(back, serialise(m)));
+        EXPECT_EQ(back.settingsVersion, 0u);
+        EXPECT_EQ(back.layers.keys(), QList<int>{0});
+    }
+    {   // the largest position still leaves room for the next layer; an id below -1 is none read
+        Meta m = packetOf(*s);
+        m.SetProperty(ns, "dor:settings/bset:layers[2]/blay:layerPos", "2147483647", 0);
+        m.SetProperty(ns, "dor:settings/bset:layers[3]/blay:layerId", "-2147483648", 0);
+        m.SetProperty(ns, "dor:settings/bset:layers[2]/blay:regions[1]/breg:blendMode", "7", 0);
+        m.SetProperty(ns, "dor:settings/bset:layers[2]/blay:regions[2]/breg:blendMode", "-1", 0);
+        Settings back(false);
+        ASSERT_TRUE(read(back, serialise(m)));
+        ASSERT_TRUE(back.layers.contains(1));
+        const int top = back.layers.value(1)->layerPos;
+        EXPECT_EQ(top, INT_MAX - 1);
+        EXPECT_TRUE(back.layers.contains(-1));
+        EXPECT_FALSE(back.layers.contains(INT_MIN));
+        auto* added = new SettingsLayer();
+        added->layerId = 77;
+        back.addLayer(added);
+        EXPECT_GT(added->layerPos, top) << "the next position follows the top one";
+        // a blend mode the regions do not know reads as an absent one
+        for (SettingsRegion* r : back.layers.value(1)->regions)
+            EXPECT_EQ(r->blendMode(), SettingsRegion::Additive) << r->regionid;
+    }
+}
+
 TEST_F(SettingsXmp, OtherPrefixesReadTheSame)
 {
     std::unique_ptr<Settings> s(sample());
