@@ -2,6 +2,7 @@
 #include "lmv/RegularQFile.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <QBuffer>
@@ -438,14 +439,14 @@ QString directoryDamage(const ReadAt& readAt, bool be, int64_t size, uint64_t at
 QString walkDamage(const ReadAt& read, bool be, int64_t size, uint64_t first)
 {
     std::vector<Pointer> pending{{first, "main"}};
-    std::vector<uint64_t> walked;
+    // Looked up once for every directory: a chain as long as the file can hold stays linear.
+    std::unordered_set<uint64_t> walked;
     while (!pending.empty()) {
         const Pointer p = pending.back();
         pending.pop_back();
         // Each directory once: pointers that lead back are no damage of their own.
-        if (std::find(walked.begin(), walked.end(), p.at) != walked.end())
+        if (!walked.insert(p.at).second)
             continue;
-        walked.push_back(p.at);
         const QString why = directoryDamage(read, be, size, p.at, p.name, pending);
         if (!why.isEmpty())
             return why;
@@ -463,8 +464,28 @@ QString exifDamage(TIFF* tif)
     if (current == 0)
         return QString();
     PositionKeeper keep(d);
-    const ReadAt read = [d](int64_t at, void* buffer, int64_t n) { return readAt(d, at, buffer, n); };
-    return walkDamage(read, d->bigEndian, d->raw.size() - d->startOffset, current);
+    // The walk reads a few bytes at a time, mostly of neighbouring directories: taken from a block
+    // of the file read at once, a long chain costs a read for each block, not several for each
+    // directory.
+    const int64_t size = d->raw.size() - d->startOffset;
+    constexpr int64_t kBlock = 64 << 10;
+    int64_t blockAt = 0;
+    std::vector<unsigned char> block;
+    const ReadAt read = [&](int64_t at, void* buffer, int64_t n) {
+        if (at < 0 || n < 0 || n > size - at)
+            return false;
+        if (at < blockAt || at + n > blockAt + int64_t(block.size())) {
+            block.resize(size_t(std::min(std::max(n, kBlock), size - at)));
+            blockAt = at;
+            if (!readAt(d, at, block.data(), int64_t(block.size()))) {
+                block.clear();
+                return false;
+            }
+        }
+        std::memcpy(buffer, block.data() + (at - blockAt), size_t(n));
+        return true;
+    };
+    return walkDamage(read, d->bigEndian, size, current);
 }
 
 QString exifDamage(QIODevice& device)

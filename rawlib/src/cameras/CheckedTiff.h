@@ -79,6 +79,16 @@ public:
         return true;
     }
 
+    // The number of entries the directory at `offset` holds, as its count gives it.
+    bool entryCount(uint64_t offset, uint16_t& count)
+    {
+        QByteArray bytes;
+        if (!read(offset, 2, bytes))
+            return false;
+        count = u16(bytes, 0);
+        return true;
+    }
+
     // The offset of the directory that follows the one at `offset` (which holds `count` entries);
     // 0 ends the chain.
     bool nextDirectory(uint64_t offset, int count, uint64_t& next)
@@ -102,12 +112,13 @@ public:
         return 0;
     }
 
-    // Every value of a SHORT or LONG entry; false for another type or a value out of the file.
+    // Every value of a SHORT or LONG (or IFD) entry; false for another type or a value out of the
+    // file.
     bool numbers(const Entry& e, QList<uint64_t>& out)
     {
         out.clear();
         QByteArray v;
-        if ((e.type != 3 && e.type != 4) || !value(e, v))
+        if ((e.type != 3 && e.type != 4 && e.type != 13) || !value(e, v))
             return false;
         for (uint32_t i = 0; i < e.count; ++i)
             out.append(e.type == 3 ? u16(v, int(i) * 2) : u32(v, int(i) * 4));

@@ -267,11 +267,24 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
         p.rows = tiled ? pieceRows : std::min(pieceRows, l.height - p.y);
         p.offset = offsets[i];
         p.length = counts[i];
+        // As stated, before an uncompressed piece is read for its rows alone.
+        if (p.offset > fileSize || p.length > fileSize - p.offset)
+            // What it means leads: a piece that starts inside the file and runs past its end is
+            // what a copy cut short leaves; one that starts past it is a damaged offset.
+            refuse(QStringLiteral("%1: %2 %3 (%4 bytes at offset %5) lies past the end of the file (%6 bytes)")
+                       .arg(p.offset < fileSize ? QStringLiteral("the file is cut off")
+                                                : QStringLiteral("the file is damaged or cut off"),
+                            QLatin1String(tiled ? "tile" : "strip"),
+                            QString::number(i),
+                            QString::number(p.length),
+                            QString::number(p.offset),
+                            QString::number(fileSize)));
         const uint64_t samples = uint64_t(p.width) * uint64_t(p.rows);
         if (l.compression == 1) {
             const uint64_t rowBytes = (uint64_t(p.width) * uint64_t(l.bits) + 7) / 8;
             const uint64_t need = rowBytes * uint64_t(p.rows);
-            if (p.length < need)
+            // A whole row more than the rows need: a width or bits per sample that lie.
+            if (p.length < need || p.length - need >= rowBytes)
                 refuse(QStringLiteral("%1 %2 holds %3 bytes, its rows need %4")
                            
                                .arg(QLatin1String(tiled ? "tile" : "strip"),
@@ -288,17 +301,6 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
                                 QString::number(p.length),
                                 QString::number(samples)));
         }
-        if (p.offset > fileSize || p.length > fileSize - p.offset)
-            // What it means leads: a piece that starts inside the file and runs past its end is
-            // what a copy cut short leaves; one that starts past it is a damaged offset.
-            refuse(QStringLiteral("%1: %2 %3 (%4 bytes at offset %5) lies past the end of the file (%6 bytes)")
-                       .arg(p.offset < fileSize ? QStringLiteral("the file is cut off")
-                                                : QStringLiteral("the file is damaged or cut off"),
-                            QLatin1String(tiled ? "tile" : "strip"),
-                            QString::number(i),
-                            QString::number(p.length),
-                            QString::number(p.offset),
-                            QString::number(fileSize)));
         total += p.length;
         l.pieces.append(p);
     }

@@ -4,6 +4,7 @@
 #include "Utilities/Image/BufferedPointer.h"
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/DngRawDecoder.h"
+#include "cameras/DngReader.h"
 #include "CameraReader/WhiteBalanceCoordinates.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
@@ -96,6 +97,10 @@ bool DngRawRoute::load()
         error = QStringLiteral("the file cannot be opened");
     else
         ok = DngLayoutReader::read(*file, layout, error);
+    if (ok) {
+        error = DngReader::structureDamage(file->fileName(), layout);
+        ok = error.isEmpty();
+    }
     {
         QMutexLocker hold(&m_lock);
         m_loaded = true;

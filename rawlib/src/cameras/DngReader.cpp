@@ -6,9 +6,12 @@
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/CameraTableRow.h"
 #include "cameras/DngLayout.h"
+#include "cameras/CheckedTiff.h"
+#include "cameras/RawExtents.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <mutex>
 
 namespace {
@@ -101,6 +104,53 @@ void DngReader::initDngSubType(QString const& model)
     setCameraSubType(m_subType);
 }
 
+// The file's directories (the main chain, the sub-directories and the EXIF directory) each reached
+// once, and the raw image's pieces clear of them, of the header and of the data their entries hold
+// (see RawExtents.h). The layout reader has judged each directory it reads; one this walk cannot
+// read ends its branch.
+QString DngReader::structureDamage(const QString& path, const DngLayout& layout)
+{
+    CheckedTiff tiff(path);
+    if (!tiff.open())
+        return QString();
+    std::vector<rawextents::Extent> extents{{0, 8, 0}};
+    QVector<uint64_t> pending{tiff.firstIfd()};
+    QSet<uint64_t> seen;
+    const int kMaxDirectories = 4096;
+    while (!pending.isEmpty() && seen.size() < kMaxDirectories) {
+        const uint64_t at = pending.takeLast();
+        if (at == 0)
+            continue;
+        if (seen.contains(at))
+            return rawextents::loop(at);
+        seen.insert(at);
+        QList<CheckedTiff::Entry> entries;
+        if (!tiff.directory(at, tiff.size(), entries, true))
+            continue;
+        uint16_t held = 0;
+        if (!tiff.entryCount(at, held))
+            continue;
+        extents.push_back({at, at + 2 + uint64_t(held) * 12 + 4, 0});
+        for (const CheckedTiff::Entry& e : entries) {
+            if (e.length > 4 && e.valueOffset <= tiff.size() && e.length <= tiff.size() - e.valueOffset)
+                extents.push_back({e.valueOffset, e.valueOffset + e.length, e.tag});
+            QList<uint64_t> pointers;
+            if (e.tag == 330 && tiff.numbers(e, pointers))
+                for (int k = 0; k < pointers.size() && k < 16; ++k)
+                    pending.append(pointers[k]);
+            if (e.tag == 34665)
+                pending.append(tiff.firstLong(e));
+        }
+        uint64_t next = 0;
+        if (tiff.nextDirectory(at, held, next))
+            pending.append(next);
+    }
+    std::vector<rawextents::Piece> pieces;
+    for (const DngPiece& p : layout.pieces)
+        pieces.push_back({p.offset, p.length});
+    return rawextents::overlap(pieces, layout.tiled, extents);
+}
+
 QString DngReader::refusal(const QString& path)
 {
     QFile file(path);
@@ -110,6 +160,9 @@ QString DngReader::refusal(const QString& path)
     QString error;
     if (!DngLayoutReader::read(file, layout, error))
         return error;
+    const QString damage = DngReader::structureDamage(path, layout);
+    if (!damage.isEmpty())
+        return damage;
     // Data that lies within the file may still not decode: lossless JPEG is decoded whole.
     return ImageDataCheck::losslessJpegRefusal(file, layout);
 }

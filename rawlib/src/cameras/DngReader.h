@@ -9,6 +9,8 @@
 
 struct CameraTableRow;
 
+struct DngLayout;
+
 class DngReader : public CameraReaderPlugin
 {
 public:
@@ -45,6 +47,9 @@ public:
     QString errorText() const { return m_route.errorText(); }
     // Why the DNG at `path` cannot be developed, in one line; empty when it can.
     static QString refusal(const QString& path);
+    // Why the structure of the DNG at `path`, whose layout was read, is damaged (a directory
+    // reached twice, the raw image's pieces over its directories or their data); empty when whole.
+    static QString structureDamage(const QString& path, const DngLayout& layout);
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }

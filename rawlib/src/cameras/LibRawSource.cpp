@@ -6,6 +6,7 @@
 #include "cameras/CanonLosslessJpeg.h"
 #include "cameras/CiffHeap.h"
 #include "cameras/ImageDataCheck.h"
+#include "cameras/RawExtents.h"
 #include "cameras/SideBySide.h"
 
 #include "Utilities/Image/BufferedPointer.h"
@@ -74,15 +75,21 @@ bool isCiff(const unsigned char* bytes, uint64_t size) { return size >= 14 && st
 
 // The maker note (tag 37500) at `at`, of `bytes` bytes: its first directory walked as the
 // container's, each entry's data within the file (a white balance or a black level pointing past
-// the end would be read from beyond it). The makers whose notes hold a TIFF directory of a known
-// place and base; others pass unwalked.
-bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint64_t bytes, bool little, QString& why)
+// the end would be read from beyond it). Makers whose notes start with a mark of their own have
+// their directory's place and base read from it; any other note that holds a directory where it
+// starts is walked with its offsets counted from the file's start, as most makers count them (a
+// note counting from its own start then points further still, so none is refused that lies
+// inside). A note that holds no directory passes.
+bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint64_t bytes, bool little,
+                     const QByteArray& make, QString& why)
 {
     const unsigned char* m = file + at;
     uint64_t ifd = 0, base = 0;  // the directory's place and what its offsets count from
     bool order = little;
-    if (bytes >= 18 && std::memcmp(m, "Nikon\0\x02", 7) == 0 &&
-        (std::memcmp(m + 10, "II", 2) == 0 || std::memcmp(m + 10, "MM", 2) == 0)) {
+    // Whether the directory must be there: a mark names one; a bare note may be text or a table.
+    bool marked = true;
+    const auto byteOrder = [&](const unsigned char* p) { return std::memcmp(p, "II", 2) == 0 || std::memcmp(p, "MM", 2) == 0; };
+    if (bytes >= 18 && std::memcmp(m, "Nikon\0\x02", 7) == 0 && byteOrder(m + 10)) {
         base = at + 10;  // a TIFF header of its own
         order = m[10] == 'I';
         const auto h32 = [&](uint64_t a) {
@@ -90,20 +97,38 @@ bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint
                          : uint64_t(file[a]) << 24 | uint64_t(file[a + 1]) << 16 | uint64_t(file[a + 2]) << 8 | file[a + 3];
         };
         ifd = base + h32(base + 4);
+    } else if (bytes >= 10 && std::memcmp(m, "Nikon\0\x01", 7) == 0) {
+        ifd = at + 8;
     } else if (bytes >= 14 && (std::memcmp(m, "SONY DSC \0\0\0", 12) == 0 || std::memcmp(m, "SONY CAM \0\0\0", 12) == 0 ||
                                std::memcmp(m, "Panasonic\0\0\0", 12) == 0)) {
         ifd = at + 12;
-    } else if (bytes >= 16 && std::memcmp(m, "OLYMPUS\0", 8) == 0 &&
-               (std::memcmp(m + 8, "II", 2) == 0 || std::memcmp(m + 8, "MM", 2) == 0)) {
+    } else if (bytes >= 16 && std::memcmp(m, "OLYMPUS\0", 8) == 0 && byteOrder(m + 8)) {
         base = at;
         order = m[8] == 'I';
         ifd = at + 12;
+    } else if (bytes >= 10 && (std::memcmp(m, "OLYMP\0", 6) == 0 || std::memcmp(m, "EPSON\0", 6) == 0)) {
+        ifd = at + 8;
     } else if (bytes >= 12 && std::memcmp(m, "FUJIFILM", 8) == 0) {
         base = at;
         order = true;
         ifd = at + (uint64_t(m[8]) | uint64_t(m[9]) << 8 | uint64_t(m[10]) << 16 | uint64_t(m[11]) << 24);
+    } else if (bytes >= 8 && (std::memcmp(m, "AOC\0", 4) == 0 || std::memcmp(m, "QVC\0", 4) == 0)) {
+        // Pentax (and Casio): a byte order of its own after the mark, if any; offsets from the
+        // file's start.
+        if (byteOrder(m + 4))
+            order = m[4] == 'I';
+        ifd = at + 6;
+    } else if (bytes >= 12 && std::memcmp(m, "PENTAX \0", 8) == 0 && byteOrder(m + 8)) {
+        base = at;  // offsets from the note's start
+        order = m[8] == 'I';
+        ifd = at + 10;
     } else if (size >= 10 && std::memcmp(file + 8, "CR", 2) == 0) {
         ifd = at;  // a CR2's Canon note: a directory as it stands, offsets from the file's start
+    } else if (bytes >= 2) {
+        ifd = at;
+        marked = false;
+        if (make.startsWith("SAMSUNG"))
+            base = at;  // Samsung's count from the note's start
     } else {
         return true;
     }
@@ -116,6 +141,14 @@ bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint
         return false;
     }
     const uint64_t count = u16(ifd);
+    if (!marked) {
+        // A directory of the note's own bytes, each entry of a type a directory holds.
+        if (count == 0 || 2 + count * 12 > bytes)
+            return true;
+        for (uint64_t i = 0; i < count; ++i)
+            if (typeBytes(unsigned(u16(ifd + 2 + i * 12 + 2))) == 0)
+                return true;
+    }
     if (ifd + 2 + count * 12 > size) {
         why = QStringLiteral("its maker note's directory runs past the file's end");
         return false;
@@ -185,11 +218,24 @@ bool piecesInside(const ImagePieces& image, uint64_t size, QString& why)
     return true;
 }
 
+using rawextents::Extent;
+
+// An image's pieces clear of the container's structure (see RawExtents.h).
+bool piecesClearOfStructure(const ImagePieces& image, const std::vector<Extent>& extents, QString& why)
+{
+    std::vector<rawextents::Piece> pieces;
+    for (const ImagePieces::Piece& p : image.pieces)
+        pieces.push_back({p.offset, p.bytes});
+    why = rawextents::overlap(pieces, image.tiled, extents);
+    return why.isEmpty();
+}
+
 // LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
 // pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
 // container (the main chain, its sub-directories and the EXIF directory) is therefore checked
 // first: every entry's data must lie inside the file, and so must every image's strips or tiles
-// (see piecesInside). Other containers pass unchecked. The images' pieces go to `images`.
+// (see piecesInside), clear of the container's own bytes (see RawExtents.h), and no directory may
+// be reached twice (a loop). Other containers pass unchecked. The images' pieces go to `images`.
 bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, std::vector<ImagePieces>& images)
 {
     if (size < 8 || !((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
@@ -207,13 +253,21 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, 
         return CiffHeap::directoryInside(bytes, size, why);
     const bool panasonic = little && bytes[2] == 'U' && bytes[3] == 0;
     std::vector<uint64_t> pending{u32(4)}, seen;
+    std::vector<Extent> extents;
+    // A CR2's header goes on with its mark and the raw directory's place.
+    extents.push_back({0, size >= 16 && std::memcmp(bytes + 8, "CR", 2) == 0 ? 16u : 8u, 0});
     const size_t kMaxDirectories = 64;
     uint64_t makerNote = 0, makerNoteBytes = 0;
+    QByteArray make;
     while (!pending.empty() && seen.size() < kMaxDirectories) {
         const uint64_t at = pending.back();
         pending.pop_back();
-        if (at == 0 || std::find(seen.begin(), seen.end(), at) != seen.end())
+        if (at == 0)
             continue;
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) {
+            why = rawextents::loop(at);
+            return false;
+        }
         seen.push_back(at);
         if (at + 2 > size) {
             why = QStringLiteral("a directory lies outside the file");
@@ -224,6 +278,7 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, 
             why = QStringLiteral("a directory runs past the file's end");
             return false;
         }
+        extents.push_back({at, at + 2 + uint64_t(count) * 12 + 4, 0});
         ImagePieces image;
         std::vector<uint64_t> offsets, counts;
         for (unsigned i = 0; i < count; ++i) {
@@ -237,6 +292,8 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, 
                 why = QStringLiteral("its directory entry for tag %1 points outside the file").arg(tag);
                 return false;
             }
+            if (length > 4)
+                extents.push_back({data, data + length, tag});
             // A whole number of the entry, and all of them for the pieces' places and sizes.
             const bool whole = type == 3 || type == 4 || type == 13;
             const auto value = [&](uint64_t k) -> uint64_t { return type == 3 ? u16(data + 2 * k) : u32(data + 4 * k); };
@@ -273,6 +330,8 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, 
                 makerNote = data;
                 makerNoteBytes = length;
             }
+            if (tag == 271 && type == 2 && make.isEmpty())
+                make = QByteArray(reinterpret_cast<const char*>(bytes + data), int(std::min<uint64_t>(length, 64)));
         }
         if (!offsets.empty() && offsets.size() == counts.size()) {
             for (size_t k = 0; k < offsets.size(); ++k)
@@ -283,7 +342,10 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why, 
         }
         pending.push_back(u32(at + 2 + uint64_t(count) * 12));
     }
-    return makerNoteBytes == 0 || makerNoteInside(bytes, size, makerNote, makerNoteBytes, little, why);
+    for (const ImagePieces& image : images)
+        if (!piecesClearOfStructure(image, extents, why))
+            return false;
+    return makerNoteBytes == 0 || makerNoteInside(bytes, size, makerNote, makerNoteBytes, little, make, why);
 }
 
 // Raw data that need bytes past their strips, which the file holds: the strips' byte counts lie.
@@ -301,11 +363,15 @@ const ImagePieces* rawImage(const std::vector<ImagePieces>& images, uint64_t dat
     return nullptr;
 }
 
-// LibRaw's loaders of plain samples read rows x width x bits / 8 bytes of the strips: a strip that
-// holds fewer (a halved byte count) leaves them short of rows, or has LibRaw take the data for
-// another packing. Only those loaders are judged: compressed strips have no fixed size (and
-// some makers' compressed data are marked uncompressed).
-bool stripsHoldTheirRows(const ImagePieces& image, const char* loader, QString& why)
+// LibRaw's loaders of plain samples read rows x width x bits / 8 bytes of the strips (16 bits a
+// sample for the unpacked loader, 8 for the 8-bit one, whatever the bits the file states): a strip
+// that holds fewer (a halved byte count) leaves them short of rows, or has LibRaw take the data for
+// another packing; one that holds a whole row more, or more strips than the rows fill, has a width,
+// a height or bits per sample that lie (the rows would be read sheared, in part, or as another
+// packing). Less than a row more is a writer's padding, and rows in a layout of LibRaw's load flags
+// are judged only for what they lack. Only those loaders are judged: compressed
+// strips have no fixed size (and some makers' compressed data are marked uncompressed).
+bool stripsHoldTheirRows(const ImagePieces& image, const char* loader, unsigned loadFlags, QString& why)
 {
     static const char* const plain[] = {"packed_load_raw()", "unpacked_load_raw()", "eight_bit_load_raw()"};
     if (std::none_of(std::begin(plain), std::end(plain), [&](const char* p) { return std::strcmp(p, loader) == 0; }))
@@ -313,17 +379,30 @@ bool stripsHoldTheirRows(const ImagePieces& image, const char* loader, QString& 
     if (image.tiled || image.width == 0 || image.height == 0 || image.bits == 0 || image.bits > 32 ||
         image.samples == 0 || image.samples > 16)
         return true;
+    const uint64_t bits = std::strcmp(loader, "unpacked_load_raw()") == 0 && image.bits <= 16 ? 16
+                          : std::strcmp(loader, "eight_bit_load_raw()") == 0              ? 8
+                                                                                          : image.bits;
     const uint64_t rows = image.rowsPerStrip > 0 && image.rowsPerStrip < image.height ? image.rowsPerStrip : image.height;
     const uint64_t perPlane = image.planes == 2 ? 1 : image.samples;
     const uint64_t strips = (image.height + rows - 1) / rows;
+    const uint64_t planes = image.planes == 2 ? image.samples : 1;
     // Strips of every plane one after another when they are separate; too few strips for the
     // rows is not judged here.
     if (image.pieces.size() < strips)
         return true;
+    if (loadFlags == 0 && image.pieces.size() > strips * planes) {
+        why = QStringLiteral("it has %1 strips, its %2 rows fill %3 (its height or rows per strip does not match)")
+                  .arg(QString::number(image.pieces.size()), QString::number(image.height),
+                       QString::number(strips * planes));
+        return false;
+    }
+    const uint64_t rowBytes = image.width * bits * perPlane / 8;
     for (size_t i = 0; i < image.pieces.size(); ++i) {
         const uint64_t first = (i % strips) * rows, inStrip = std::min(rows, image.height - first);
-        const uint64_t need = inStrip * image.width * image.bits * perPlane / 8;
-        if (image.pieces[i].bytes < need) {
+        const uint64_t need = inStrip * image.width * bits * perPlane / 8;
+        // Rows in a layout of the loader's flags (padded, say) hold more than their samples.
+        const bool over = loadFlags == 0 && image.pieces[i].bytes >= need + std::max<uint64_t>(rowBytes, 1);
+        if (image.pieces[i].bytes < need || over) {
             why = QStringLiteral("its strip %1 holds %2 bytes, its rows need %3 (its byte count does not match)")
                       .arg(QString::number(i), QString::number(image.pieces[i].bytes), QString::number(need));
             return false;
@@ -1357,8 +1436,9 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         return false;
     // The strips LibRaw takes its raw data from: their rows held, and their end the data's end.
     const int64_t dataOffset = d->get_internal_data_pointer()->unpacker_data.data_offset;
-    if (const ImagePieces* raw = dataOffset > 0 ? rawImage(images, uint64_t(dataOffset)) : nullptr) {
-        if (!stripsHoldTheirRows(*raw, d->unpack_function_name(), why))
+    if (const ImagePieces* raw = dataOffset >= 0 ? rawImage(images, uint64_t(dataOffset)) : nullptr) {
+        if (!stripsHoldTheirRows(*raw, d->unpack_function_name(),
+                                 unsigned(d->get_internal_data_pointer()->unpacker_data.load_flags), why))
             return d->fail(Failure::Damaged, why);
         d->stripFrom = raw->pieces.front().offset;
         for (const ImagePieces::Piece& p : raw->pieces)

@@ -438,6 +438,10 @@ inline bool exiftoolStructural(const std::string& line)
     // would give the photograph two orientations.
     if (line.find("Incorrect EXIF segment identifier") != std::string::npos)
         return true;
+    // Strips or tiles holding more than their rows need: a width, height or bits per sample that
+    // lie, which the raw readers refuse (a note of the minor kind to exiftool).
+    if (line.find("Oversized") != std::string::npos && line.find("ByteCounts") != std::string::npos)
+        return true;
     static const char* const kNotes[] = {"Missing required", "Invalid value for", "Non-standard", "[minor]",
                                          "out of sequence", "Unknown", "Undersized", "Deprecated",
                                          "isn't numeric", "Wrong IFD for", "is not allowed in"};

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,10 @@ void le16(Bytes& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x
 void le32(Bytes& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
 
 // A planar RGB TIFF of 4 x 2 pixels, one strip a plane after the directory; strip `long` claims
-// `more` bytes past its rows, of which the file holds `held`. With `description`, an
-// ImageDescription of 40 bytes at `descriptionAt`.
-Bytes planarTiff(int longStrip, uint32_t more, uint32_t held, uint32_t descriptionAt = 0)
+// `more` bytes past its rows, of which the file holds `held`. With `description`, an entry of 40
+// bytes at `descriptionAt`: an ImageDescription, or one of tag `tag` and type `type`.
+Bytes planarTiff(int longStrip, uint32_t more, uint32_t held, uint32_t descriptionAt = 0, uint32_t tag = 270,
+                 uint32_t type = 2)
 {
     Bytes v = {'I', 'I', 42, 0};
     le32(v, 8);
@@ -32,22 +35,20 @@ Bytes planarTiff(int longStrip, uint32_t more, uint32_t held, uint32_t descripti
     const uint32_t after = 8 + 2 + 12 * entries + 4;
     const uint32_t bits = after, offsets = bits + 6, counts = offsets + 12, data = counts + 12;
     le16(v, entries);
-    const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
-        le16(v, tag); le16(v, type); le32(v, count);
-        if (type == 3 && count == 1) { le16(v, value); le16(v, 0); } else { le32(v, value); }
+    struct Entry
+    {
+        uint32_t tag, type, count, value;
     };
-    entry(256, 3, 1, 4);
-    entry(257, 3, 1, 2);
-    entry(258, 3, 3, bits);
-    entry(259, 3, 1, 1);
-    entry(262, 3, 1, 2);
+    std::vector<Entry> list = {{256, 3, 1, 4},       {257, 3, 1, 2}, {258, 3, 3, bits}, {259, 3, 1, 1},
+                               {262, 3, 1, 2},       {273, 4, 3, offsets}, {277, 3, 1, 3}, {278, 3, 1, 2},
+                               {279, 4, 3, counts},  {284, 3, 1, 2}};  // planar
     if (descriptionAt)
-        entry(270, 2, 40, descriptionAt);
-    entry(273, 4, 3, offsets);
-    entry(277, 3, 1, 3);
-    entry(278, 3, 1, 2);
-    entry(279, 4, 3, counts);
-    entry(284, 3, 1, 2);  // planar
+        list.push_back({tag, type, 40, descriptionAt});
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    for (const Entry& e : list) {
+        le16(v, e.tag); le16(v, e.type); le32(v, e.count);
+        if (e.type == 3 && e.count == 1) { le16(v, e.value); le16(v, 0); } else { le32(v, e.value); }
+    }
     le32(v, 0);
     for (int k = 0; k < 3; ++k)
         le16(v, 8);
@@ -141,6 +142,36 @@ TEST(TiffRowsStartChecks, ATagCutOffWithTheFileRefusesTheReadAtItsStart)
     const std::string why = rowsRefusal(dir, planarTiff(2, 0, 20, at));
     EXPECT_EQ(why.rfind("at its start: ", 0), 0u) << why;
     EXPECT_NE(why.find("\"ImageDescription\""), std::string::npos) << why;
+    // Tags libtiff keeps as it finds them (a packet, a profile, a writer's own): the same, and so
+    // on a handle whose warnings go elsewhere (the read's own check, whatever libtiff says of the
+    // tag).
+    for (const auto& [tag, type] : {std::make_pair(270u, 2u), std::make_pair(700u, 1u), std::make_pair(34675u, 7u),
+                                    std::make_pair(40000u, 7u)}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(rowsRefusal(dir, planarTiff(2, 0, 40, at, tag, type)), "");
+        const std::string cut = rowsRefusal(dir, planarTiff(2, 0, 20, at, tag, type));
+        EXPECT_EQ(cut.rfind("at its start: ", 0), 0u) << cut;
+        for (const uint32_t held : {40u, 20u}) {
+            const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("quiet.tif"))).toStdString();
+            ASSERT_TRUE(damaged::writeFile(path, planarTiff(2, 0, held, at, tag, type)));
+            TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+            TIFFOpenOptionsSetWarningHandlerExtR(
+                options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+            TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+            TIFFOpenOptionsFree(options);
+            ASSERT_NE(tif, nullptr);
+            TiffRows rows;
+            const std::string why = rows.begin(tif, nullptr).toStdString();
+            if (held == 40) {
+                EXPECT_EQ(why, "");
+            } else {
+                EXPECT_NE(why.find("data lie past the end of the file"), std::string::npos) << why;
+                EXPECT_TRUE(rows.damagedLayout());
+            }
+            rows.end();
+            TIFFClose(tif);
+        }
+    }
 }
 
 }  // namespace

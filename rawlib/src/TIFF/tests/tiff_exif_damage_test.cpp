@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
 
 #include "TIFF/TiffClientIo.h"
 
@@ -100,6 +103,52 @@ TEST(TiffExifDamage, EachKindOnACopyOfARealFileIsNamedAndTheFileIsWhole)
         // Walked from the bytes (a file the codec does not open, a JPEG's EXIF segment): the same.
         EXPECT_EQ(TiffClientIo::exifDamage(copy), QString::fromLatin1(c.says)) << "as bytes";
     }
+}
+
+// Directories that lead back to one already walked end the walk there, and the walk still reaches
+// what the other pointers lead to: a loop is no damage, the damage beyond it is.
+TEST(TiffExifDamage, ADirectoryLoopEndsTheWalkAndTheRestIsStillWalked)
+{
+    // Little-endian: the main directory at 8 points to an EXIF directory at 26. That one points
+    // back to the main one alone, or first to a GPS directory at 68 (sound, or placed past the
+    // end) and then back to the main one and to itself.
+    const auto file = [](bool gps, quint32 gpsAt) {
+        QByteArray b("II*\0\x08\0\0\0", 8);
+        const auto entry = [&](unsigned tag, quint32 value) {
+            QByteArray e(12, '\0');
+            put16(e, 0, tag);
+            put16(e, 2, 4); // LONG
+            put32(e, 4, 1);
+            put32(e, 8, value);
+            b += e;
+        };
+        b += QByteArray("\x01\0", 2);
+        entry(34665, 26);
+        b += QByteArray(4, '\0');
+        b += gps ? QByteArray("\x03\0", 2) : QByteArray("\x01\0", 2);
+        if (gps)
+            entry(34853, gpsAt);
+        entry(34665, 8);
+        if (gps)
+            entry(34665, 26);
+        b += QByteArray(4, '\0');
+        if (gps)
+            b += QByteArray("\0\0\0\0\0\0", 6); // the GPS directory: no entries
+        return b;
+    };
+    ASSERT_EQ(file(true, 68).size(), 74);
+    // Walked on a thread of its own, so that a walk that never ends fails here by name.
+    const auto walk = [](const QByteArray& bytes) {
+        auto done = std::async(std::launch::async, [bytes] { return TiffClientIo::exifDamage(bytes); });
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the walk over a directory loop did not end";
+            std::_Exit(1);
+        }
+        return done.get();
+    };
+    EXPECT_EQ(walk(file(false, 0)), QString());
+    EXPECT_EQ(walk(file(true, 68)), QString());
+    EXPECT_EQ(walk(file(true, 0x7FFF0000u)), QStringLiteral("its GPS directory lies past the end of the file"));
 }
 
 // EXIF data as bytes are TIFF data: without the byte order mark they are damaged, whatever the

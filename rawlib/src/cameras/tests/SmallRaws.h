@@ -54,8 +54,8 @@ inline QByteArray word(bool big, uint32_t v, int n = 4)
 
 // Where a TIFF-based raw file keeps the places and byte counts of the strips that start at
 // `dataOffset` (its raw data), or with `dataOffset` 0 of the strips whose counts add up to most:
-// the file positions of each value and their width in bytes. A Panasonic file's raw data offset
-// (tag 280) stands for its strip offsets. Empty when no directory of the main chain or its
+// the file positions of each value and their width in bytes. Tiles count as strips; a Panasonic
+// file's raw data offset (tag 280) stands for its strip offsets. Empty when no directory of the main chain or its
 // sub-directories has such strips.
 struct StripValues
 {
@@ -96,11 +96,11 @@ inline StripValues stripsAt(const QByteArray& b, uint32_t dataOffset)
             if (tag == 330)
                 for (int v : positions)
                     pending.push_back(u32(uint32_t(v)));
-            if (tag == 273 || (panasonic && tag == 280)) {
+            if (tag == 273 || tag == 324 || (panasonic && tag == 280)) {
                 here.offsets = positions;
                 here.width = width;
             }
-            if (tag == 279) {
+            if (tag == 279 || tag == 325) {
                 here.counts = positions;
                 here.countWidth = width;
             }

@@ -2903,6 +2903,7 @@ TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Pef);
     CameraRawFixture::Options o = smallraws::options();
+    o.dataLast = true;
     CameraRawFixture::Result r;
     const QString whole = dir.filePath(QStringLiteral("whole.pef"));
     ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2913,13 +2914,8 @@ TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
     QFile in(whole);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray bytes = in.readAll();
-    const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v) { return smallraws::word(big, v); };
-    const int entry = bytes.lastIndexOf(word(at));
-    ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
     const uint32_t dataBytes = uint32_t(r.rawWidth) * uint32_t(cam.bits) / 8 * uint32_t(r.rawHeight);
-    // The data moved to end with the file's last byte.
-    bytes.replace(entry, 4, word(uint32_t(bytes.size()) - dataBytes));
+    ASSERT_EQ(at + dataBytes, uint32_t(bytes.size())) << "the data do not end with the file's last byte";
 
     // As unpacked from bytes with room after them.
     std::vector<uint16_t> expected;

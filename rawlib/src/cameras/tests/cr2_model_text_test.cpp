@@ -111,6 +111,28 @@ TEST(Cr2ModelText, AModelOfNothingButItsEndingZeroNamesNoModel)
     }
 }
 
+// A model entry of another type than text (bytes, undefined) holds no text: it names no model.
+TEST(Cr2ModelText, AModelEntryOfAnotherTypeNamesNoModel)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CR2CamerasDescriptor group(QStringLiteral("Canon CR2"), QStringLiteral("Canon"), QStringLiteral(".CR2"),
+                                     QStringLiteral(".TIF"), QStringLiteral("*.CR2"));
+    for (const uint16_t type : {2, 1, 7}) {
+        SCOPED_TRACE(type);
+        QByteArray b = canonTiff(QByteArray("Canon\0", 6), QByteArray("EOS D60\0", 8));
+        put16(b, 8 + 2 + 12 * 1 + 2, type); // the model, the first directory's second entry
+        const QString path = written(dir, QStringLiteral("type%1.tif").arg(type), b);
+        ASSERT_FALSE(path.isEmpty());
+        CheckedTiff tiff(path);
+        ASSERT_TRUE(tiff.open());
+        QList<CheckedTiff::Entry> ifd0;
+        ASSERT_TRUE(tiff.directory(tiff.firstIfd(), tiff.size(), ifd0));
+        EXPECT_EQ(tiff.ascii(CheckedTiff::find(ifd0, 272)), type == 2 ? QStringLiteral("EOS D60") : QString());
+        EXPECT_EQ(group.handlesFile(path), type == 2);
+    }
+}
+
 TEST(Cr2ModelText, ATextEntryIsItsBytesUpToTheFirstZero)
 {
     QTemporaryDir dir;

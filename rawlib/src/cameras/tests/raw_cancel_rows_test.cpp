@@ -47,8 +47,8 @@ TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows, giving up at look " << c.cancelFrom);
-        // The test support writes even heights: a file of 256 rows, its raw height entry made
-        // one less for 255 (the last row then lies unread after the data).
+        // The test support writes even heights: a file of 256 rows, its raw height entry and its
+        // last strip made one row less for 255 (the last row then lies unread after the data).
         CameraRawFixture::Options o = smallraws::options();
         o.width = 32;
         o.height = 256;
@@ -65,6 +65,12 @@ TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
             ASSERT_GT(at, 0);
             ASSERT_EQ(bytes.indexOf(entry, at + 1), -1);
             bytes.replace(at + 8, 4, smallraws::word(big, uint32_t(c.rows)));
+            // And the last strip's count its rows' (the support's rows are 16-bit words).
+            const smallraws::StripValues strips = smallraws::stripsAt(bytes, 0);
+            ASSERT_FALSE(strips.counts.empty());
+            const int last = strips.counts.back();
+            smallraws::putValue(bytes, big, last, strips.countWidth,
+                                smallraws::valueAt(bytes, big, last, strips.countWidth) - uint32_t(r.rawWidth) * 2 * uint32_t(256 - c.rows));
             filebytes::writeFile(path, bytes);
             LibRawSource source;
             ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();

@@ -234,6 +234,42 @@ TEST_F(RawDamagedExif, ReadersRefuseEachDamagedCopy)
     }
 }
 
+// The EXIF reader's own verdict of damage holds: a reader whose EXIF reader refuses the file as
+// damaged refuses it with those words, whatever its own walk over the directories finds (here
+// nothing, the file being whole), and reads no EXIF by another road.
+class LoaderOfDamage : public CameraImageExifList
+{
+public:
+    using CameraImageExifList::CameraImageExifList;
+    int loadExif(QString&) override
+    {
+        setExifDamage(QStringLiteral("its EXIF data are damaged: its maker's table does not add up"));
+        return 1;
+    }
+};
+
+TEST_F(RawDamagedExif, TheExifReadersOwnVerdictOfDamageHolds)
+{
+    CameraReaderFactory::initialize();
+    // The families whose readers ask the EXIF reader first (a NEF's asks the directory parser).
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Orf}) {
+        const QString path = photos() + QStringLiteral("/whole.") + QLatin1String(CameraRawFixture::camera(family)->extension);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(writeTurnedRaw(family, path));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        {
+            ExifList list;
+            CameraImageExifList plain(&list, false);
+            EXPECT_EQ(reader->readExif(plain), 1) << "the whole file is not read";
+        }
+        ExifList list;
+        LoaderOfDamage refusing(&list, false);
+        EXPECT_EQ(reader->readExif(refusing), 0);
+        EXPECT_EQ(list.exifDamage(), QStringLiteral("its EXIF data are damaged: its maker's table does not add up"));
+    }
+}
+
 // A camera's oddity is no damage: an entry of a type of its own under a writer's private tag
 // (32768 and up; here the ISO's) leaves the file read, its orientation with it.
 TEST_F(RawDamagedExif, APrivateTagOfAnUnknownTypeIsNoDamage)

@@ -231,7 +231,9 @@ TEST(RawDirectoryCheck, EveryEntrysDataIsHeldToTheFilesEnd)
     cases.push_back({"the next directory past the end", {{254, 4, 1, 0}}, size - 1, {}, QStringLiteral("a directory lies outside the file")});
     cases.push_back({"the next directory its last word short", {{254, 4, 1, 0}}, size - 5, {}, QStringLiteral("a directory runs past the file's end")});
     cases.push_back({"the next directory of no entries at the end", {{254, 4, 1, 0}}, size - 6, {}, QString()});
-    cases.push_back({"a directory that is its own next", {{254, 4, 1, 0}}, second, withSecond({254, 4, 1, 0}, second), QString()});
+    // A directory reached again: the chain would go round for ever.
+    cases.push_back({"a directory that is its own next", {{254, 4, 1, 0}}, second, withSecond({254, 4, 1, 0}, second),
+                     QStringLiteral("its directories form a loop (the directory at offset %1 is reached twice)").arg(second)});
     // Directories that tags lead to: sub-directories and EXIF as LONG or IFD, and no other.
     for (const auto& [tag, type, walked] : {std::make_tuple(330, 4, true), std::make_tuple(330, 13, true),
                                             std::make_tuple(34665, 4, true), std::make_tuple(34665, 13, true),
