@@ -24,6 +24,8 @@ namespace {
 // The statuses a sender explains none of: the session ended or did not answer, or its answer was
 // not a number (the sender has said so already).
 constexpr int NoAnswer = 70, BadAnswer = 76;
+// A window's answer to a photograph's sender: the photograph is open there, not corrected.
+constexpr int InWindow = 1;
 // The failing status -1 as an exit status.
 constexpr int Failed = 255;
 
@@ -175,6 +177,10 @@ std::string reason(const std::string& path, const std::string& shown)
 
 std::string line(const std::string& path, const std::string& shown, int status)
 {
+    // The session answers 0 or the failing status only: 1 is a window's answer.
+    if (status == InWindow)
+        return "'" + shown + "' went to the export helper's window, which corrects it only at its Save; it was not "
+               "corrected (status 1)";
     if (status == Failed && isCameraRaw(path))
         return "'" + shown + "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first";
     if (status != 0 && status != NoAnswer && status != BadAnswer)

@@ -663,7 +663,12 @@ int runHelper(int argc, char** argv, int handover)
                          if (refused)
                              qWarning() << "a path sent to the window is not in the file names' encoding, not opened";
                          window->openFiles(files);
-                         const QByteArray answer = QByteArray::number(refused ? LRStatus::PathNotCarried : 0);
+                         // A photograph's sender (one path, no list) waits for a correction, which
+                         // the window gives only at its Save: 0 would tell it the photograph was
+                         // corrected.
+                         const bool request = !message.contains("::");
+                         const QByteArray answer = QByteArray::number(
+                             refused ? LRStatus::PathNotCarried : request ? LRStatus::WriteFailed : 0);
                          SingleApplication::writeMessage(socket, answer, AnswerWriteTimeoutMs);
                      });
     if (!listWindow) {
@@ -678,6 +683,12 @@ int runHelper(int argc, char** argv, int handover)
         lock.unlock();
         result = app.exec();
         settleWindow(window);
+        // The photograph whose sender opened the window is corrected only by the window's Save.
+        if (opensWindow && result == 0 && !window->savedAll()) {
+            complain(QStringLiteral("'%1' was not corrected: the window it opened in closed without Save")
+                         .arg(QFile::decodeName(raw.positional.first())));
+            result = LRStatus::WriteFailed;
+        }
     } else {
         lock.unlock();
     }

@@ -638,9 +638,16 @@ TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
     const QString b = box.copyPhoto("chelsea.png");
     QProcess* window = box.start({});  // the edit-in window, empty
     ASSERT_TRUE(listensIn(box.channel(), window)) << "the window ended before it listened";
-    // The forwarder's list and a single request, relative to the sender's folder: each answered 0.
+    // The forwarder's list and a single request, relative to the sender's folder: the list is
+    // opened as asked (0); the request's photograph is open there, not corrected, and its sender
+    // says so (a photograph answered 0 is a photograph corrected).
     EXPECT_EQ(Sandbox::finish(box.start({"rocket.jpg", "chelsea.png"}, box.photos)), 0);
-    EXPECT_EQ(Sandbox::finish(box.start({"chelsea.png"}, box.photos)), 0);
+    QProcess* sender = box.start({"chelsea.png"}, box.photos);
+    ASSERT_TRUE(endsInTime(sender));
+    EXPECT_EQ(sender->readAllStandardError(),
+              "LumivantOmnisLR: 'chelsea.png' went to the export helper's window, which corrects it only at its Save; "
+              "it was not corrected (status 1)\n");
+    EXPECT_EQ(Sandbox::finish(sender), LRStatus::WriteFailed);
     window->terminate();
     EXPECT_EQ(Sandbox::finish(window), 128 + 15);
     EXPECT_EQ(bytesOf(a), bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg")));
@@ -814,7 +821,8 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
         lone->waitForFinished(50);
     ASSERT_EQ(lone->state(), QProcess::Running);
     ASSERT_TRUE(listening());
-    EXPECT_EQ(Sandbox::finish(box.start({png})), 0);
+    // Answered by the window, not corrected: never 0.
+    EXPECT_EQ(Sandbox::finish(box.start({png})), LRStatus::WriteFailed);
     EXPECT_EQ(Sandbox::finish(box.start({"-p", "Zentro '21", "-q", "0.9"})), LRStatus::SessionAlreadyRunning);
     EXPECT_EQ(lone->state(), QProcess::Running);
     EXPECT_EQ(bytesOf(jpg), before);
