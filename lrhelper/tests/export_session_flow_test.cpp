@@ -839,6 +839,28 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// The photograph whose sender found no session and opened the edit-in window is corrected only by
+// the window's Save: the window closed without Save (here as soon as it shows) leaves it as it
+// was, and its sender ends with 1 and says so, never with the 0 of a corrected photograph.
+TEST(ExportSessionFlow, APhotographWhoseWindowClosesWithoutSaveIsNotAnsweredAsCorrected)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
+    box.env.insert("LD_PRELOAD", LMV_LR_MESSAGE_BOX_LOG);
+    box.env.insert("LMV_TEST_MESSAGE_LOG", box.dir.path() + "/messages.txt");
+    box.env.insert("LMV_TEST_CLOSE_WINDOW", "1");
+    QProcess* lone = box.start({jpg});
+    ASSERT_TRUE(endsInTime(lone));
+    const QByteArray said = lone->readAllStandardError();
+    EXPECT_EQ(Sandbox::finish(lone), LRStatus::WriteFailed) << said.constData();
+    EXPECT_TRUE(said.endsWith("LumivantOmnisLR: '" + QFile::encodeName(jpg) +
+                              "' was not corrected: the window it opened in closed without Save\n"))
+        << said.constData();
+    EXPECT_EQ(bytesOf(jpg), before);
+}
+
 // Senders started while the session is still starting are each answered, and the session keeps
 // its role. Offsets run from 0.4 s before the session's start (a session slow to reach its
 // start-up lock, as on a loaded machine) to 1 s after it; the offsets only vary the order, as a
