@@ -8,7 +8,9 @@
 # the test data's coffee at 1, 2, 6, 12 and 24 MP (1224 x 816 ... 6000 x 4000) with Gaussian grain
 # of deviation 8, made by make-bench-photo (beside STAGE in BUILD/bench, or LMV_MAKE_BENCH_PHOTO).
 # Rounds interleave every command on every size; each figure is the best of the N rounds
-# (default 5), with the load average of the rounds beside it.
+# (default 5), with the load average of the rounds beside it. Beside them, a 64 x 64 colour JPEG
+# the session corrects, a 64 x 64 greyscale one it refuses (status 255, its sender saying why) and
+# `LumivantOmnisLR --help`, each timed whole.
 # Then the sender's own start: exec to the last write of its request on the socket, best and median
 # of 4 x N senders, from perf trace (the kernel's tracepoints) or else an strace timeline (an upper bound).
 # Then a batch: 64 photographs of 2 MP (the test data's coffee, chelsea, rocket and astronaut with
@@ -68,6 +70,12 @@ if [ -z "$batchOnly" ]; then
         photos+=("$out/coffee-$name.jpg")
     done
 fi
+# The small ones: a 64 x 64 colour JPEG the session corrects and a greyscale one it refuses (255),
+# whose sender says why; and the usage a sender asked for help prints.
+if [ -z "$batchOnly" ]; then
+    "$maker" --sample "$data/coffee.png" --noise 8 "$out/small-colour.jpg" 64 64 > /dev/null
+    djpeg -grayscale "$out/small-colour.jpg" | cjpeg -quality 92 > "$out/small-grey.jpg"
+fi
 mkdir -p "$out/batch-src"
 for sample in coffee.png chelsea.png rocket.jpg astronaut.png; do
     for noise in 7 8; do
@@ -123,6 +131,27 @@ for i in $(seq "$rounds"); do
             echo "$j $k $(md5sum < "$out/copy.jpg" | cut -d' ' -f1)" >> "$out/sums"
         done
     done
+    if [ "${#photos[@]}" -gt 0 ]; then
+        for k in $(order "$i"); do
+            cp -f "$out/small-colour.jpg" "$out/copy.jpg"
+            t0=$EPOCHREALTIME
+            lr "$k" "$out/copy.jpg" > /dev/null 2>&1 || { echo "sender_bench.sh: the small colour photograph failed" >&2; exit 1; }
+            t1=$EPOCHREALTIME
+            echo "small corrected$k $(ms "$t0" "$t1")" >> "$out/rows"
+            cp -f "$out/small-grey.jpg" "$out/copy.jpg"
+            t0=$EPOCHREALTIME
+            status=0
+            lr "$k" "$out/copy.jpg" > /dev/null 2>&1 || status=$?
+            t1=$EPOCHREALTIME
+            [ "$status" = 255 ] || { echo "sender_bench.sh: the greyscale photograph was answered $status, not 255" >&2; exit 1; }
+            echo "small refused$k $(ms "$t0" "$t1")" >> "$out/rows"
+            t0=$EPOCHREALTIME
+            status=0
+            lr "$k" --help > /dev/null 2>&1 || status=$?
+            t1=$EPOCHREALTIME
+            echo "small help$k $(ms "$t0" "$t1")" >> "$out/rows"
+        done
+    fi
     loads+=("$(load)")
 done
 best() { awk -v j="$1" -v c="$2" '$1 == j && $2 == c { print $3 }' "$out/rows" | sort -g | head -1; }
@@ -143,6 +172,12 @@ if [ "${#photos[@]}" -gt 0 ]; then
         [ "${#stages[@]}" -eq 2 ] && printf ' | %.2f' "$(echo "$(best "$j" sender0) / $(best "$j" sender1)" | bc -l)"
         echo
     done
+    printf 'a 64 x 64 JPEG, sender counted, ms:'
+    for k in "${!stages[@]}"; do
+        printf ' | %s: corrected %.1f, refused (255) %.1f, --help %.1f' "${names[$k]}" \
+            "$(best small "corrected$k")" "$(best small "refused$k")" "$(best small "help$k")"
+    done
+    echo
     if [ "${#stages[@]}" -eq 2 ]; then
         same=0
         for j in "${!photos[@]}"; do
@@ -192,7 +227,10 @@ batchRun() {
     for f in "$out"/batch-src/*.jpg; do
         for c in 1 2 3 4 5 6 7 8; do cp -f "$f" "$out/batch/$c-$(basename "$f")"; done
     done
-    local t0 t1
+    local t0 t1 c0=0
+    case $1 in
+    session*) c0=$(cpuOf "${sessions[${1#session}]}") ;;
+    esac
     t0=$EPOCHREALTIME
     case $1 in
     session*) env $(envOf "${1#session}") sh -c 'ls "$1"/*.jpg | xargs -d "\n" -n 1 -P 8 "$2" > /dev/null 2>&1' \
@@ -203,8 +241,15 @@ batchRun() {
     floor) ls "$out"/batch/*.jpg | xargs -d '\n' -I{} -P "$jobs" sh -c 'djpeg "$1" | cjpeg -quality 92 > "$1.out.jpg"' sh {} ;;
     esac
     t1=$EPOCHREALTIME
-    echo "batch $1 $(echo "$t1 - $t0" | bc -l)" >> "$out/batchrows"
+    local cores=
+    # The session's own processor time over the batch, in cores: what its one-after-another
+    # requests leave of the machine.
+    case $1 in
+    session*) cores=$(echo "($(cpuOf "${sessions[${1#session}]}") - $c0) / ($t1 - $t0)" | bc -l) ;;
+    esac
+    echo "batch $1 $(echo "$t1 - $t0" | bc -l) $cores" >> "$out/batchrows"
 }
+cpuOf() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
 roads=()
 for k in "${!stages[@]}"; do roads+=("session$k"); done
 roads+=(platform engine floor)
@@ -217,6 +262,7 @@ done
 echo "batch: 64 photographs of 2 MP, best of $rounds rounds, s; load average (1 min) $(range "${bloads[@]}")"
 for r in "${roads[@]}"; do
     b=$(awk -v r="$r" '$2 == r { print $3 }' "$out/batchrows" | sort -g | head -1)
+    c=$(awk -v r="$r" -v b="$b" '$2 == r && $3 == b { print $4 }' "$out/batchrows" | head -1)
     case $r in
     session*) label="the session (${names[${r#session}]}), 8 senders at once" ;;
     platform) label="lmv-correct --platform, $jobs jobs" ;;
@@ -224,7 +270,9 @@ for r in "${roads[@]}"; do
     im) label="ImageMagick -auto-level -auto-gamma, $jobs jobs" ;;
     floor) label="the floor, $jobs jobs" ;;
     esac
-    printf '  %-52s %6.2f s (%.0f ms a photograph)\n' "$label" "$b" "$(echo "$b * 1000 / 64" | bc -l)"
+    printf '  %-52s %6.2f s (%.0f ms a photograph)' "$label" "$b" "$(echo "$b * 1000 / 64" | bc -l)"
+    [ -n "$c" ] && printf ', the session busy on %.1f of %d cores' "$c" "$jobs"
+    echo
 done
 for k in "${!stages[@]}"; do
     lr "$k" -s > /dev/null 2>&1 || true

@@ -426,22 +426,25 @@ void s_sort_re2d_ha(float* plane, float* values, int* rows, int* columns)
 
 void ShellSort(float* values, int* a, int* b, long n)
 {
-    for (long gap = n / 2; gap > 0; gap /= 2) {
-        long limit = n - gap;
-        long last;
-        do {
-            last = 0;
-            for (long i = 0; i < limit; ++i) {
-                if (values[i + gap] < values[i]) {
-                    std::swap(values[i], values[i + gap]);
-                    std::swap(a[i], a[i + gap]);
-                    std::swap(b[i], b[i + gap]);
-                    last = i + 1;
-                }
+    // Each round orders every chain of elements `gap` apart. Exchanging neighbours of a chain that
+    // are out of order until none is leaves each chain in the one order of its values that keeps
+    // equal ones as they came (an equal pair is never exchanged); inserting each element into its
+    // chain gives that same order in a move per pair out of order, where the passes over the
+    // whole plane repeated until none was cost a few milliseconds a photograph.
+    for (long gap = n / 2; gap > 0; gap /= 2)
+        for (long i = gap; i < n; ++i) {
+            const float v = values[i];
+            const int va = a[i], vb = b[i];
+            long j = i;
+            for (; j >= gap && v < values[j - gap]; j -= gap) {
+                values[j] = values[j - gap];
+                a[j] = a[j - gap];
+                b[j] = b[j - gap];
             }
-            limit = last - gap;
-        } while (last != 0);
-    }
+            values[j] = v;
+            a[j] = va;
+            b[j] = vb;
+        }
 }
 
 void SurveyMultiplier2(int* rows, int* columns, float areaPercent1, float areaPercent2, float* gainRed,

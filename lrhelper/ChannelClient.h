@@ -10,6 +10,13 @@
 
 namespace lrchannel {
 
+// The program's usage, shown to one asking for help (it declares no help option).
+constexpr const char* Usage =
+    "usage: LumivantOmnisLR -p PRESET -q QUALITY (start the hidden export session) | "
+    "LumivantOmnisLR PHOTO (correct PHOTO in place through the session) | "
+    "LumivantOmnisLR -s (end the session) | LumivantOmnisLR -l LISTFILE | "
+    "LumivantOmnisLR PHOTO PHOTO... (open the helper's window)";
+
 // A path with doubled slashes, "." and ".." folded away and no trailing slash (as the toolkit
 // cleans one).
 std::string cleanPath(const std::string& path);

@@ -1,4 +1,5 @@
 #include "ExportSession.h"
+#include "Refusal.h"
 
 #include "ATApp.h"
 #include "ATConfig.h"
@@ -88,15 +89,7 @@ QByteArray fileListMessage(const QList<QByteArray>& paths)
 
 QByteArray outputPathOf(const QByteArray& path)
 {
-    // The export keeps the types that carry the source's metadata; any other name becomes JPEG.
-    const QByteArray jpeg = "." + QByteArray::fromStdString(io::preferredExtension(io::FileType::Jpeg));
-    const int slash = path.lastIndexOf('/');
-    const int dot = path.lastIndexOf('.');
-    if (dot <= slash)
-        return path + jpeg;
-    if (io::fileTypeFromName(path.toStdString()) != io::FileType::Unknown)
-        return path;
-    return path.left(dot) + jpeg;
+    return QByteArray::fromStdString(lrrefusal::outputPathOf(path.toStdString()));
 }
 
 bool outputReplacesAnotherFile(const QString& path)
@@ -107,9 +100,7 @@ bool outputReplacesAnotherFile(const QString& path)
 
 bool outputReplacesAnotherFile(const QByteArray& path)
 {
-    const QByteArray output = outputPathOf(path);
-    struct stat st;
-    return output != path && ::lstat(output.constData(), &st) == 0;
+    return lrrefusal::outputReplacesAnotherFile(path.toStdString());
 }
 
 ExportSession::ExportSession(LMVApplication& app, ATApp& tracker, ATConfig& config, QLMVPlatform*& platform,

@@ -130,6 +130,7 @@ void LRMainWindow::slotApplyActivated()
         progress.setValue(images.size());
 
     if (m_failedPaths.isEmpty()) {
+        m_savedAll = true;
         QCoreApplication::exit(0);
         return;
     }

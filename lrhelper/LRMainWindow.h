@@ -11,6 +11,8 @@ public:
 
     // Paths of the last export that were not corrected.
     QStringList failedPaths() const { return m_failedPaths; }
+    // True once a Save wrote every photograph the window held.
+    bool savedAll() const { return m_savedAll; }
 
 public slots:
     void openFile(QString& fileName);
@@ -23,4 +25,5 @@ private slots:
 private:
     float m_fJpegQuality;
     QStringList m_failedPaths;
+    bool m_savedAll = false;
 };

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 const char* const ApplicationName = "Lumivant Omnis LR v3";
 const char* const Organisation = "Orvalis";
 const char* const RolesLibrary = "/../lib/lumivant/LumivantOmnisLR-roles.so";
+const char* const ExplainLibrary = "/../lib/lumivant/LumivantOmnisLR-explain.so";
 
 // The sender's bounds, as the full program's (and the tests' settings of them).
 int boundMs(const char* variable, int standard)
@@ -42,6 +44,7 @@ constexpr int SessionWaitLimitMs = 10000;
 constexpr int SessionRetryMs = 50;
 constexpr int LockWaitLimitMs = 60000;
 constexpr int AnswerWaitLimitMs = 30 * 60 * 1000;
+constexpr int BadCommandLine = 1, BadQuality = 2;
 constexpr int SessionUnreachable = 69, NoAnswer = 70, BadAnswer = 76, PathNotCarried = 65;
 
 std::string programPath;
@@ -137,6 +140,16 @@ int main(int argc, char** argv)
     }
     programPath = exe;
     std::free(exe);
+    // The usage and the missing values, said here as the full program's parser says them.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fprintf(stderr, "LumivantOmnisLR: Unknown option '%s'.\n%s\n", argv[1][1] == '-' ? "help" : "h", lrchannel::Usage);
+        return BadCommandLine;
+    }
+    if (argc == 2 && argv[1][0] == '-' && std::strchr("lpq", argv[1][1]) && argv[1][1] && !argv[1][2]) {
+        std::fprintf(stderr, "LumivantOmnisLR: Missing value after '%s'.\n", argv[1]);
+        // A quality with no value is a quality no session could take.
+        return argv[1][1] == 'q' ? BadQuality : BadCommandLine;
+    }
     // A sender names one photograph and nothing else.
     const char* photo = argc == 2 && argv[1][0] != '-' ? argv[1]
                         : argc == 3 && std::strcmp(argv[1], "--") == 0 ? argv[2]
@@ -168,6 +181,13 @@ int main(int argc, char** argv)
     const std::string user = std::to_string(::getuid());
     const std::string key = lrchannel::instanceKey(ApplicationName, Organisation, "", LMV_VERSION, programPath, user);
     const std::string socketPath = folder + "/" + key;
+    // A local socket's name holds at most 107 bytes: no session can listen at a longer one.
+    if (socketPath.size() >= sizeof(sockaddr_un::sun_path)) {
+        complain("the channel's path '" + socketPath + "' is too long for a local socket (" +
+                 std::to_string(socketPath.size()) + " bytes, at most " + std::to_string(sizeof(sockaddr_un::sun_path) - 1) +
+                 "); set XDG_RUNTIME_DIR or XDG_CACHE_HOME to a shorter folder; nothing was sent");
+        return SessionUnreachable;
+    }
     lrchannel::InstanceLock instance;
     long long holder = 0;
     if (!instance.open(socketPath + ".lock") || !instance.lockDecision(boundMs("LMV_TEST_DECISION_WAIT_MS", 10000), holder)) {
@@ -257,12 +277,19 @@ int main(int argc, char** argv)
     // A status is cut to 8 bits by the system: never 0 unless the answer is.
     const int status = number == 0 ? 0 : (int(uint64_t(number) & 0xff) == 0 ? 1 : int(uint64_t(number) & 0xff));
     if (status != 0) {
-        // The session answers a number only: the full program says why, as the window names it.
-        void* library = rolesLibrary();
-        using Explain = void (*)(const char*, const char*, int);
-        const auto explain = library ? reinterpret_cast<Explain>(::dlsym(library, "lumivantLrExplain")) : nullptr;
-        if (explain)
-            explain(path.c_str(), photo, status);
+        // The session answers a number only: the sender says why, as the window names it, over
+        // the image layer alone; a line beyond ASCII is the full program's to make printable.
+        const std::string plainPath = programPath.substr(0, programPath.rfind('/')) + ExplainLibrary;
+        void* plain = ::dlopen(plainPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        using Plain = int (*)(const char*, const char*, int);
+        const auto explainPlain = plain ? reinterpret_cast<Plain>(::dlsym(plain, "lumivantLrExplainPlain")) : nullptr;
+        if (!explainPlain || !explainPlain(path.c_str(), photo, status)) {
+            void* library = rolesLibrary();
+            using Explain = void (*)(const char*, const char*, int);
+            const auto explain = library ? reinterpret_cast<Explain>(::dlsym(library, "lumivantLrExplain")) : nullptr;
+            if (explain)
+                explain(path.c_str(), photo, status);
+        }
     }
     return status;
 }

@@ -11,6 +11,7 @@
 #include "ATConfig.h"
 #include "ApplicationFont.h"
 #include "BitmapUtils.h"
+#include "ChannelClient.h"
 #include "Environment.h"
 #include "ImageIO.h"
 #include "ExportSession.h"
@@ -22,6 +23,7 @@
 #include "PresetLookup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "Refusal.h"
 #include "WindowOptions.h"
 
 #include <QCommandLineParser>
@@ -54,8 +56,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-namespace io = lmv::imageio;
 
 namespace {
 
@@ -382,90 +382,6 @@ int endSession(LMVApplication& app, QLockFile& lock, const QDeadlineTimer& deadl
     return status;
 }
 
-// Why the session could not correct the photograph at `path`, as far as the file tells: the
-// session answers a number only. `shown` is the name as the user gave it.
-QString requestFailure(const QByteArray& path, const QString& shown)
-{
-    const QString quoted = QStringLiteral("'%1'").arg(shown);
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return quoted + (errno == ENOENT ? QStringLiteral(" does not exist")
-                                         : QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(st.st_mode))
-        return quoted + QStringLiteral(" is a folder, not a photograph");
-    if (!S_ISREG(st.st_mode))
-        return quoted + QLatin1Char(' ') + QLatin1String(lmv::notRegularReason(st.st_mode));
-    if (st.st_size == 0)
-        return quoted + QStringLiteral(" is empty");
-    if (outputReplacesAnotherFile(path))
-        return quoted + QStringLiteral(" would be written as '%1', which is another file").arg(QFile::decodeName(outputPathOf(path)));
-    const std::string name = path.toStdString();
-    const io::FileType named = io::anyFileTypeFromName(name), held = io::sniffFileType(name);
-    if (held == io::FileType::Unknown)
-        return quoted + QStringLiteral(" holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)");
-    if (named != io::FileType::Unknown && held != named)
-        return quoted + QStringLiteral(" is named as a %1 image but holds a %2 file%3")
-                            .arg(QLatin1String(io::fileTypeName(named)), QLatin1String(io::fileTypeName(held)),
-                                 held == io::FileType::Tiff ? QStringLiteral(" (a camera raw file is one)") : QString());
-    // The session answers only a number: the reader says why a photograph does not decode
-    // (image data that end early, unreadable tiles), as the window would name it.
-    io::Image image;
-    io::SourceInfo source;
-    std::string error;
-    if (!io::readImage(name, image, source, error) && !error.empty()) {
-        // A JPEG that does not decode and has no end marker at its end was cut short. A whole
-        // one may carry more after its marker (a phone's trailer): only the reader judges it.
-        if (held == io::FileType::Jpeg) {
-            QFile file(QFile::decodeName(path));
-            QByteArray tail;
-            if (file.open(QIODevice::ReadOnly) && file.seek(qMax<qint64>(0, file.size() - 64)))
-                tail = file.read(64);
-            if (!tail.contains(QByteArray("\xff\xd9", 2)))
-                return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
-        }
-        // The reader's reason names the file itself ("'name' is ...", "'name': ..."): once is enough.
-        QString separator = QStringLiteral(" ");
-        for (const std::string& named : {"'" + name + "': ", "'" + name + "' "})
-            if (error.compare(0, named.size(), named) == 0) {
-                separator = QString::fromStdString(named.substr(name.size() + 2));
-                error.erase(0, named.size());
-                break;
-            }
-        return quoted + separator + QString::fromStdString(error);
-    }
-    image = io::Image();
-    // The session corrects colour JPEG files only, as the window does.
-    if (held == io::FileType::Jpeg && source.model != io::ColorModel::Rgb)
-        return quoted + (source.model == io::ColorModel::Grey ? QStringLiteral(" is a greyscale JPEG file")
-                                                              : QStringLiteral(" is a CMYK JPEG file")) +
-               QStringLiteral(": greyscale and CMYK JPEG files are not supported");
-    // The session's save needs room beside the photograph for the corrected picture, which may
-    // come out larger than the original.
-    const QByteArray output = outputPathOf(path);
-    const QByteArray folder = output.left(qMax(1, output.lastIndexOf('/')));
-    // The corrected picture is written beside the photograph and renamed over it.
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return quoted + QStringLiteral(" could not be written: its folder cannot be written (%1)")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    // The corrected picture replaces the photograph, which a file marked immutable or append-only
-    // forbids to anyone: the system says so as it refuses (EPERM).
-    const int fd = ::open(output.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    int flags = 0;
-    const bool flagged = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (flagged && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
-        return quoted + QStringLiteral(" could not be written: it is marked %1 (%2)")
-                            .arg(flags & FS_IMMUTABLE_FL ? QStringLiteral("immutable") : QStringLiteral("append-only"),
-                                 QString::fromLocal8Bit(std::strerror(EPERM)));
-    struct statvfs disk;
-    if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
-        quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))
-        return quoted + QStringLiteral(" could not be written: the disk is full (%1 KB free)")
-                            .arg(quint64(disk.f_bavail) * disk.f_frsize / 1024);
-    return quoted + QStringLiteral(" could not be read or written");
-}
-
 // Waits for the window's background work (loads, saves) while still delivering the events
 // that work may be waiting on.
 void settleWindow(MainWindow* window)
@@ -478,13 +394,11 @@ void settleWindow(MainWindow* window)
 
 // The reason the session refused the photograph at `path` (as the sender was given it, `shown`),
 // said where the user looks: the session answers only a number.
-void explainRefusal(const QByteArray& path, const QString& shown, int status)
+void explainRefusal(const QByteArray& path, const QByteArray& shown, int status)
 {
-    if (status == (LMVSTATUS_FAIL & 0xff) && BitmapUtils::isCameraRaw(QFile::decodeName(path)))
-        complain(qPrintable(BitmapUtils::cameraRawRefusal(shown)));
-    else if (status != 0 && status != LRStatus::NoAnswer && status != LRStatus::BadAnswer)
-        complain(qPrintable(QStringLiteral("%1; it was not corrected (status %2)")
-                                .arg(requestFailure(path, shown), QString::number(status))));
+    const std::string line = lrrefusal::line(path.toStdString(), shown.toStdString(), status);
+    if (!line.empty())
+        complain(line.c_str());
 }
 
 // What the program hands over (SenderMain.cpp): 1 when the request looked for a session all
@@ -506,7 +420,9 @@ int runHelper(int argc, char** argv, int handover)
     const QString channelFolder = SingleApplication::channelFolder(&why);
     if (channelFolder.isEmpty()) {
         complain(why);
-        return -1;
+        // 255 stands for a photograph the session could not correct: a sender that reaches no
+        // session says so with its own status, every other role with the general failure.
+        return onlySends(raw) ? LRStatus::SessionUnreachable : LRStatus::BadCommandLine;
     }
     lockPath = channelFolder + QStringLiteral("/LumivantLightRoomPlugin.lock");
     QLockFile lock(lockPath);
@@ -553,7 +469,7 @@ int runHelper(int argc, char** argv, int handover)
     const QCommandLineOption& qualityOption = declared.quality;
     const QCommandLineOption& endOption = declared.end;
     if (!parser.parse(app.arguments())) {
-        fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        complain(parser.errorText());
         // A quality option with no value is a quality that no session could take, as a wrong one
         // is: with a value after it, the line parses and the value is the one added.
         QCommandLineParser completed;
@@ -567,10 +483,7 @@ int runHelper(int argc, char** argv, int handover)
         // The helper declares no help option; one asking for help is still shown the usage.
         if (parser.unknownOptionNames().contains(QStringLiteral("help")) ||
             parser.unknownOptionNames().contains(QStringLiteral("h")))
-            fprintf(stderr, "usage: LumivantOmnisLR -p PRESET -q QUALITY (start the hidden export session) | "
-                            "LumivantOmnisLR PHOTO (correct PHOTO in place through the session) | "
-                            "LumivantOmnisLR -s (end the session) | LumivantOmnisLR -l LISTFILE | "
-                            "LumivantOmnisLR PHOTO PHOTO... (open the helper's window)\n");
+            fprintf(stderr, "%s\n", lrchannel::Usage);
         lock.unlock();
         return LRStatus::BadCommandLine;
     }
@@ -673,7 +586,7 @@ int runHelper(int argc, char** argv, int handover)
         }
         const int status = awaitAnswer(app, request);
         if (request)
-            explainRefusal(paths.first(), QFile::decodeName(raw.positional.first()), status);
+            explainRefusal(paths.first(), raw.positional.first(), status);
         return status;
     }
 
@@ -719,6 +632,11 @@ int runHelper(int argc, char** argv, int handover)
                 lock.unlock();
                 return 2;
             }
+            // A name that matches no preset gets the first built-in one: the user is told which.
+            if (options->defaultPresetName != fileParser.preset())
+                complain(QStringLiteral("the list file '%1' names the preset '%2', which is none of the presets; "
+                                        "the window starts with \"%3\" instead")
+                             .arg(parser.value(listOption), fileParser.preset(), options->defaultPresetName));
         }
     }
     const bool listWindow = options != nullptr;
@@ -745,7 +663,12 @@ int runHelper(int argc, char** argv, int handover)
                          if (refused)
                              qWarning() << "a path sent to the window is not in the file names' encoding, not opened";
                          window->openFiles(files);
-                         const QByteArray answer = QByteArray::number(refused ? LRStatus::PathNotCarried : 0);
+                         // A photograph's sender (one path, no list) waits for a correction, which
+                         // the window gives only at its Save: 0 would tell it the photograph was
+                         // corrected.
+                         const bool request = !message.contains("::");
+                         const QByteArray answer = QByteArray::number(
+                             refused ? LRStatus::PathNotCarried : request ? LRStatus::WriteFailed : 0);
                          SingleApplication::writeMessage(socket, answer, AnswerWriteTimeoutMs);
                      });
     if (!listWindow) {
@@ -760,6 +683,12 @@ int runHelper(int argc, char** argv, int handover)
         lock.unlock();
         result = app.exec();
         settleWindow(window);
+        // The photograph whose sender opened the window is corrected only by the window's Save.
+        if (opensWindow && result == 0 && !window->savedAll()) {
+            complain(QStringLiteral("'%1' was not corrected: the window it opened in closed without Save")
+                         .arg(QFile::decodeName(raw.positional.first())));
+            result = LRStatus::WriteFailed;
+        }
     } else {
         lock.unlock();
     }
@@ -778,5 +707,5 @@ extern "C" __attribute__((visibility("default"))) int lumivantLrRun(int argc, ch
 
 extern "C" __attribute__((visibility("default"))) void lumivantLrExplain(const char* path, const char* shown, int status)
 {
-    explainRefusal(QByteArray(path), QFile::decodeName(QByteArray(shown)), status);
+    explainRefusal(QByteArray(path), QByteArray(shown), status);
 }

@@ -1,8 +1,12 @@
 // Tint core: ratio coordinates, the survey functions, the sort, and whole-image verdicts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "Tint.h"
@@ -59,6 +63,72 @@ TEST(TintSupport, ShellSortKeepsItsOwnOrderOfEqualValues)
         for (size_t i = 0; i < v.size(); ++i)
             EXPECT_EQ(10 * a[i], b[i]);
     }
+}
+
+// The sort as it first stood: each round exchanges neighbours `gap` apart that are out of order,
+// pass after pass, until none is. The order it leaves equal values in is what the survey reads.
+void exchangeSort(float* values, int* a, int* b, long n)
+{
+    for (long gap = n / 2; gap > 0; gap /= 2) {
+        long limit = n - gap;
+        long last;
+        do {
+            last = 0;
+            for (long i = 0; i < limit; ++i) {
+                if (values[i + gap] < values[i]) {
+                    std::swap(values[i], values[i + gap]);
+                    std::swap(a[i], a[i + gap]);
+                    std::swap(b[i], b[i + gap]);
+                    last = i + 1;
+                }
+            }
+            limit = last - gap;
+        } while (last != 0);
+    }
+}
+
+// Planes of every kind the tint survey sorts (few distinct values, so many equal ones; smoothed
+// ones; sorted and reversed; a NaN, which nothing passes): the same order of values and of both
+// companions as the exchange sort, at the plane's size and at small ones.
+TEST(TintSupport, ShellSortGivesTheExchangeSortsOrderOfEveryPlane)
+{
+    std::mt19937 random(20270104);
+    const long sizes[] = {1, 2, 3, 7, 64, 101, 1000, kTintPlaneCells};
+    for (long n : sizes)
+        for (int kind = 0; kind < 6; ++kind) {
+            SCOPED_TRACE(std::to_string(n) + " values, kind " + std::to_string(kind));
+            std::vector<float> v(static_cast<size_t>(n));
+            for (long i = 0; i < n; ++i) {
+                switch (kind) {
+                case 0: v[size_t(i)] = float(random() % 3); break;
+                case 1: v[size_t(i)] = random() % 4 ? 0.0f : float(random() % 1000) / 7.0f; break;
+                case 2: v[size_t(i)] = float(random()) / float(random.max()); break;
+                case 3: v[size_t(i)] = float(i % 17); break;
+                case 4: v[size_t(i)] = float(n - i) * 0.5f; break;
+                default: v[size_t(i)] = float(random() % 5); break;
+                }
+            }
+            if (kind == 5 && n > 2)
+                v[size_t(n / 2)] = std::nanf("");
+            if (kind == 2 && n == kTintPlaneCells) {
+                // A smoothed plane, as the survey sorts it.
+                for (float& x : v)
+                    x = random() % 50 ? 0.0f : x * 100.0f;
+                s_filt_hist_ha(v.data(), 1.5f);
+            }
+            std::vector<float> w = v;
+            std::vector<int> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+            for (long i = 0; i < n; ++i) {
+                a[size_t(i)] = int(i);
+                b[size_t(i)] = int(i) * 3 + 1;
+            }
+            std::vector<int> ra = a, rb = b;
+            ShellSort(v.data(), a.data(), b.data(), n);
+            exchangeSort(w.data(), ra.data(), rb.data(), n);
+            EXPECT_EQ(ra, a);
+            EXPECT_EQ(rb, b);
+            EXPECT_EQ(0, std::memcmp(v.data(), w.data(), v.size() * sizeof(float)));
+        }
 }
 
 TEST(TintSupport, FirstQuadrantShare)

@@ -30,11 +30,41 @@
 
 namespace {
 
+// Every wait of these tests has a bound of its own, far past what a loaded machine takes: one
+// that runs out fails naming what it waited for, instead of holding the test to the test
+// command's limit.
+constexpr int WaitLimitMs = 180000;
+
+QString commandOf(const QProcess* p) { return (QStringList{QFileInfo(p->program()).fileName()} + p->arguments()).join(' '); }
+
+// True once `p` has ended (within the bound); otherwise a failure naming it, and it is killed.
+bool endsInTime(QProcess* p)
+{
+    if (p->state() == QProcess::NotRunning || p->waitForFinished(WaitLimitMs))
+        return true;
+    ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(p).toStdString() << "' to end";
+    p->kill();
+    p->waitForFinished(WaitLimitMs);
+    return false;
+}
+
+// The channel's socket path of a sandbox in `base`: a local socket's name holds 107 bytes.
+constexpr int SocketPathBound = 107;
+// Where the sandboxes go: the temporary folder, unless its channel's socket would not fit there.
+QString sandboxBase()
+{
+    const QString base = QDir::tempPath();
+    const int channel = QFile::encodeName(base).size() + int(sizeof "/lr-sender-XXXXXX/home/cache/") - 1 +
+                        SingleApplication::privateFolderName().size() + 1 + 44;  // the key's 44 characters
+    return channel <= SocketPathBound ? base : QStringLiteral("/tmp");
+}
+
 // The program linked into a stage of its own (its single-instance key is this test's alone),
 // with its own settings, data, cache and temporary folders. The stage lies in the temporary
-// folder: below a deep build folder the channel's socket path would pass a local socket's bound.
+// folder (or /tmp, when that is deep): below a deep folder the channel's socket path would pass a
+// local socket's bound.
 struct Sandbox {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/lr-sender-XXXXXX")};
+    QTemporaryDir dir{sandboxBase() + QStringLiteral("/lr-sender-XXXXXX")};
     QString program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Every process started here that a test did not finish (an assertion ended it early): killed
@@ -45,7 +75,7 @@ struct Sandbox {
         for (const QPointer<QProcess>& p : started)
             if (p) {
                 p->kill();
-                p->waitForFinished(-1);
+                p->waitForFinished(WaitLimitMs);
                 delete p;
             }
     }
@@ -77,15 +107,16 @@ struct Sandbox {
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start(program, args);
-        if (waitForStart)
-            p->waitForStarted(-1);
+        if (waitForStart && !p->waitForStarted(WaitLimitMs))
+            ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(p).toStdString() << "' to start";
         return p;
     }
-    // Waits for `p` to end, however long that takes, and deletes it; its exit status (-2000 for a crash).
+    // Waits for `p` to end (within the bound) and deletes it; its exit status (-2000 for a crash,
+    // -3000 when it did not end).
     static int finish(QProcess* p)
     {
-        p->waitForFinished(-1);
-        const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+        const bool ended = endsInTime(p);
+        const int code = !ended ? -3000 : p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
         delete p;
         return code;
     }
@@ -104,8 +135,16 @@ struct Sandbox {
     // is what lets its state follow).
     void waitForListening(QProcess* session) const
     {
-        while (sockets().isEmpty() && session->state() == QProcess::Running)
+        QElapsedTimer waited;
+        waited.start();
+        while (sockets().isEmpty() && session->state() == QProcess::Running) {
+            if (waited.elapsed() > WaitLimitMs) {
+                ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(session).toStdString()
+                              << "' to listen on its channel";
+                return;
+            }
             session->waitForFinished(20);
+        }
     }
     // A session whose process outlasts its channel by `ms`, or with `ms` null until the file
     // `release()` names exists; later processes start without that.
@@ -144,6 +183,12 @@ bool lockAsThisTest(QLockFile& lock)
     return locked;
 }
 
+QByteArray bytesOfFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A process is gone once it has ended, reaped or not.
 bool gone(qint64 pid)
 {
@@ -159,7 +204,7 @@ bool gone(qint64 pid)
 // (it was meant for no session still starting).
 void expectEndWaitedForNoSession(QProcess* end)
 {
-    ASSERT_TRUE(end->waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(end));
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
@@ -265,7 +310,7 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
     for (int i = 0; i < pairs; ++i) {
         QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
         QProcess* end = box.start({"-s"}, false);
-        ASSERT_TRUE(session->waitForStarted(-1));
+        ASSERT_TRUE(session->waitForStarted(WaitLimitMs)) << "the session did not start";
         const qint64 pid = session->processId();
         EXPECT_EQ(Sandbox::finish(end), 0) << "pair " << i;
         if (!gone(pid)) {
@@ -310,7 +355,7 @@ TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
     QElapsedTimer t;
     t.start();
     QProcess* end = box.startEnd(1000);
-    ASSERT_TRUE(end->waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(end));
     const qint64 waited = t.elapsed();
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
@@ -415,7 +460,9 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     QLockFile held(lockPath);
     // First the end holds the lock (its start); the lock had here after that is had in a pause.
     bool endHeldIt = false, taken = false;
-    while (!taken && end->state() == QProcess::Running) {
+    QElapsedTimer looked;
+    looked.start();
+    while (!taken && end->state() == QProcess::Running && looked.elapsed() < WaitLimitMs) {
         qint64 holder = 0;
         QString host, app;
         if (!endHeldIt)
@@ -428,7 +475,7 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     ASSERT_TRUE(endHeldIt) << "the end never held the start-up lock";
     ASSERT_TRUE(taken) << "the end never let go of the start-up lock";
 
-    ASSERT_TRUE(end->waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(end));
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(end->exitCode(), 255) << err.toStdString();
@@ -522,7 +569,7 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
         const Case& c = cases[i];
         Run& run = runs[i];
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(run.end->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(run.end));
         const QByteArray err = run.end->readAllStandardError().trimmed();
         EXPECT_EQ(run.end->exitStatus(), QProcess::NormalExit);
         if (c.meant) {
@@ -540,8 +587,10 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
     }
 }
 
-// A command line the helper cannot read ends it with its status and Qt's one line, before it
-// takes any role; one asking for help (the helper declares none) is shown the usage too.
+// A command line the helper cannot read ends it with its status and the parser's one line, named
+// as the program's, before it takes any role; one asking for help (the helper declares none) is
+// shown the usage too. The usage and a missing value after a lone option are said without the
+// full program (its library, the toolkit and every plug-in) being loaded.
 TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
 {
     Sandbox box;
@@ -554,26 +603,75 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
         QStringList args;
         QByteArray says;
         int status = LRStatus::BadCommandLine;
+        bool light = false;  // said without the full program
     } cases[] = {
-        {{"--help"}, "Unknown option 'help'.\n" + usage},
-        {{"-h"}, "Unknown option 'h'.\n" + usage},
-        {{"-x"}, "Unknown option 'x'.\n"},
-        {{"--frobnicate", "photo.jpg"}, "Unknown option 'frobnicate'.\n"},
-        {{"-p"}, "Missing value after '-p'.\n"},
+        {{"--help"}, "LumivantOmnisLR: Unknown option 'help'.\n" + usage, LRStatus::BadCommandLine, true},
+        {{"-h"}, "LumivantOmnisLR: Unknown option 'h'.\n" + usage, LRStatus::BadCommandLine, true},
+        {{"-x"}, "LumivantOmnisLR: Unknown option 'x'.\n"},
+        {{"--frobnicate", "photo.jpg"}, "LumivantOmnisLR: Unknown option 'frobnicate'.\n"},
+        {{"-p"}, "LumivantOmnisLR: Missing value after '-p'.\n", LRStatus::BadCommandLine, true},
+        {{"-l"}, "LumivantOmnisLR: Missing value after '-l'.\n", LRStatus::BadCommandLine, true},
         // A quality with no value is a wrong quality, whatever else is given.
-        {{"-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
-        {{"photo.jpg", "-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
-        {{"-p", "x", "-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
+        {{"-q"}, "LumivantOmnisLR: Missing value after '-q'.\n", LRStatus::BadQuality, true},
+        {{"photo.jpg", "-q"}, "LumivantOmnisLR: Missing value after '-q'.\n", LRStatus::BadQuality},
+        {{"-p", "x", "-q"}, "LumivantOmnisLR: Missing value after '-q'.\n", LRStatus::BadQuality},
     };
+    const QString loads = box.dir.path() + "/loads";
+    const QProcessEnvironment plain = box.env;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
+        QDir(loads).removeRecursively();
+        QDir().mkpath(loads);
+        box.env.insert("LD_DEBUG", "files");
+        box.env.insert("LD_DEBUG_OUTPUT", loads + "/ld");
         QProcess* p = box.start(c.args);
-        ASSERT_TRUE(p->waitForFinished(-1));
+        box.env = plain;
+        ASSERT_TRUE(endsInTime(p));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), c.status);
         EXPECT_EQ(p->readAllStandardError(), c.says);
         EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
+        delete p;
+        QByteArray loaded;
+        for (const QString& name : QDir(loads).entryList(QDir::Files))
+            loaded += bytesOfFile(loads + '/' + name);
+        ASSERT_FALSE(loaded.isEmpty()) << "the loader kept no account of the program's libraries";
+        if (c.light) {
+            EXPECT_FALSE(loaded.contains("LumivantOmnisLR-roles.so")) << "said through the full program";
+        }
     }
+}
+
+// A channel whose socket path passes a local socket's 107 bytes (a deep cache folder) can hold no
+// session: a sender says so at once, in one line that names the bound, and sends nothing.
+TEST(EndSessionSender, AChannelPathPastTheSocketsBoundIsRefusedAtOnce)
+{
+    Sandbox box;
+    const QString deep = box.dir.path() + "/home/" + QString(100, QLatin1Char('c'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    box.env.insert("XDG_CACHE_HOME", deep);
+    // No look for a session that may still be starting: what is said is the sender's first word.
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
+    QFile photo(box.dir.path() + "/photo.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(bytesOfFile(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg")));
+    photo.close();
+    const QByteArray before = bytesOfFile(photo.fileName());
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    ASSERT_TRUE(endsInTime(session));
+    EXPECT_EQ(session->exitCode(), 1);
+    EXPECT_TRUE(session->readAllStandardError().contains("at most 107)")) << "the session did not name the bound";
+    delete session;
+    QProcess* sender = box.start({photo.fileName()});
+    ASSERT_TRUE(endsInTime(sender));
+    const QByteArray err = sender->readAllStandardError();
+    EXPECT_EQ(sender->exitCode(), LRStatus::SessionUnreachable) << err.toStdString();
+    delete sender;
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("LumivantOmnisLR: the channel's path '" + QFile::encodeName(deep))) << err.toStdString();
+    EXPECT_TRUE(err.contains("is too long for a local socket (") && err.contains(" bytes, at most 107)"))
+        << err.toStdString();
+    EXPECT_EQ(bytesOfFile(photo.fileName()), before);
 }
 
 // The end answers as soon as the session's process has ended, not at the end of its bound (here
@@ -645,7 +743,7 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
         if (c.endFirst) {
             ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
         } else {
-            ASSERT_TRUE(end->waitForFinished(-1));
+            ASSERT_TRUE(endsInTime(end));
             const QByteArray err = end->readAllStandardError().trimmed();
             EXPECT_EQ(end->exitCode(), LRStatus::NoAnswer) << err.toStdString();
             EXPECT_TRUE(err.endsWith("the export session being started never listened; it was not ended"))

@@ -60,6 +60,41 @@
 
 namespace {
 
+// Every wait of these tests has a bound of its own, far past what a loaded machine takes: one
+// that runs out fails naming what it waited for, instead of holding the test to the test
+// command's limit.
+constexpr int WaitLimitMs = 180000;
+
+QString commandOf(const QProcess* p) { return (QStringList{QFileInfo(p->program()).fileName()} + p->arguments()).join(' '); }
+
+// True once `p` has ended (within the bound); otherwise a failure naming it, and it is killed.
+bool endsInTime(QProcess* p)
+{
+    if (p->state() == QProcess::NotRunning || p->waitForFinished(WaitLimitMs))
+        return true;
+    ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(p).toStdString() << "' to end";
+    p->kill();
+    p->waitForFinished(WaitLimitMs);
+    return false;
+}
+
+// A wait's bound: `running()` is true until the bound has passed, then fails once, naming `what`.
+struct Bound {
+    std::string what;
+    QElapsedTimer clock;
+    bool failed = false;
+    explicit Bound(std::string waitedFor) : what(std::move(waitedFor)) { clock.start(); }
+    bool running()
+    {
+        if (clock.elapsed() <= WaitLimitMs)
+            return true;
+        if (!failed)
+            ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for " << what;
+        failed = true;
+        return false;
+    }
+};
+
 // How closely two pictures of one size follow each other: the correlation of their grey values
 // on a coarse grid, so that a correction's change of colour and tone counts for little.
 double likeness(const QImage& a, const QImage& b)
@@ -102,7 +137,7 @@ struct Sandbox {
         for (const QPointer<QProcess>& p : started)
             if (p) {
                 p->kill();
-                p->waitForFinished(-1);
+                p->waitForFinished(WaitLimitMs);
                 delete p;
             }
     }
@@ -140,7 +175,8 @@ struct Sandbox {
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(folder.isEmpty() ? dir.path() : folder);
         p->start(program, args);
-        p->waitForStarted(-1);
+        if (!p->waitForStarted(WaitLimitMs))
+            ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(p).toStdString() << "' to start";
         return p;
     }
     // Starts the session and returns once it has its start-up lock (a later process waits
@@ -149,15 +185,17 @@ struct Sandbox {
     {
         QProcess* session = start(QStringList{"-p", "Zentro '21", "-q", "0.9"} + extra);
         const QString db = dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db";
-        while (!QFile::exists(db) && session->state() == QProcess::Running)
+        Bound bound("the session to start its usage store");
+        while (!QFile::exists(db) && session->state() == QProcess::Running && bound.running())
             session->waitForFinished(20);
         return session;
     }
-    // Waits for `p` to end, however long that takes, and deletes it; its exit status (-2000 for a crash).
+    // Waits for `p` to end (within the bound) and deletes it; its exit status (-2000 for a crash,
+    // -3000 when it did not end).
     static int finish(QProcess* p)
     {
-        p->waitForFinished(-1);
-        const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+        const bool ended = endsInTime(p);
+        const int code = !ended ? -3000 : p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
         delete p;
         return code;
     }
@@ -179,7 +217,8 @@ struct Sandbox {
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start("/bin/sh", QStringList{"-c", script, program} + args);
-        p->waitForStarted(-1);
+        if (!p->waitForStarted(WaitLimitMs))
+            ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s for '" << commandOf(p).toStdString() << "' to start";
         return p;
     }
     // Runs the program on arguments given as bytes, which QProcess would re-encode; its exit status.
@@ -204,7 +243,14 @@ struct Sandbox {
             _exit(127);
         }
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        Bound bound("'" + exe.toStdString() + "' on arguments given as bytes to end");
+        pid_t got = 0;
+        while ((got = ::waitpid(child, &status, WNOHANG)) == 0 && bound.running())
+            QThread::msleep(5);
+        if (got != child) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -3000;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
     }
@@ -213,7 +259,8 @@ struct Sandbox {
 // Waits until a socket is in `folder` (a process listens there); false once the process ended.
 bool listensIn(const QString& folder, QProcess* process)
 {
-    while (process->state() == QProcess::Running) {
+    Bound bound("'" + commandOf(process).toStdString() + "' to listen");
+    while (process->state() == QProcess::Running && bound.running()) {
         for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden)) {
             struct stat st;
             if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
@@ -361,8 +408,8 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
 }
 
 // Without a private folder for its channel and lock (the cache folder is a file), a sender
-// and a session alike end at once with the failing status and say why; the photograph is not touched.
-TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
+// and a session alike end at once with their own status and say why; the photograph is not touched.
+TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithItsOwnStatus)
 {
     Sandbox box;
     const QString photo = box.copyPhoto("chelsea.png");
@@ -376,10 +423,12 @@ TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
     for (const QStringList& args : {QStringList{photo}, QStringList{"-p", "Zentro '21", "-q", "0.9"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess* p = box.start(args);
-        ASSERT_TRUE(p->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(p));
         const QByteArray said = p->readAllStandardError();
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 255);
+        // 255 stands for a photograph the session could not correct: the sender reaches no
+        // session (69), the session cannot start (1).
+        EXPECT_EQ(p->exitCode(), args.size() == 1 ? LRStatus::SessionUnreachable : LRStatus::BadCommandLine);
         EXPECT_TRUE(said.contains("the cache folder '" + QFile::encodeName(missing) + "' cannot be made"))
             << said.constData();
         delete p;
@@ -400,7 +449,7 @@ TEST(ExportSessionFlow, ACameraRawIsRefusedWithTheReason)
     ASSERT_EQ(session->state(), QProcess::Running);
 
     QProcess* sender = box.start({raw});
-    ASSERT_TRUE(sender->waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(sender));
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sender->exitCode(), 255);
@@ -454,7 +503,7 @@ TEST(ExportSessionFlow, AQualityOutOfRangeIsRefusedWhateverElseIsGiven)
                 args += photos;
                 SCOPED_TRACE(args.join(' ').toStdString());
                 QProcess* p = box.start(args);
-                ASSERT_TRUE(p->waitForFinished(-1));
+                ASSERT_TRUE(endsInTime(p));
                 EXPECT_EQ(p->readAllStandardError(),
                           QByteArray("LumivantOmnisLR: the JPEG quality (-q) must be a number from 0.1 to 1\n"));
                 EXPECT_EQ(p->exitCode(), LRStatus::BadQuality);
@@ -502,7 +551,7 @@ TEST(ExportSessionFlow, APhotographMarkedNotToBeReplacedIsNamedWithTheSystemsRea
             GTEST_SKIP() << "the file system, or this user, cannot mark a file " << m.said << ": "
                          << std::strerror(errno);
         QProcess* sender = box.start({photo});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         EXPECT_EQ(sender->exitCode(), 255);
         EXPECT_EQ(sender->readAllStandardError().toStdString(),
                   ("LumivantOmnisLR: '" + QFile::encodeName(photo) + "' could not be written: it is marked " + m.said +
@@ -518,7 +567,8 @@ TEST(ExportSessionFlow, APhotographMarkedNotToBeReplacedIsNamedWithTheSystemsRea
 // Waits for `marker`; false at once if `process` ended.
 bool waitForMarker(const QString& marker, QProcess* process)
 {
-    while (!QFile::exists(marker) && process->state() == QProcess::Running)
+    Bound bound("the marker '" + marker.toStdString() + "'");
+    while (!QFile::exists(marker) && process->state() == QProcess::Running && bound.running())
         process->waitForFinished(20);
     return QFile::exists(marker);
 }
@@ -556,7 +606,7 @@ TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
 
     // Each sender says in one line that nobody answered.
     for (QProcess* sender : {firstSender, second}) {
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         EXPECT_EQ(sender->readAllStandardError(), "LumivantOmnisLR: the export session ended without answering\n");
         EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sender->exitCode(), LRStatus::NoAnswer);
@@ -588,13 +638,54 @@ TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
     const QString b = box.copyPhoto("chelsea.png");
     QProcess* window = box.start({});  // the edit-in window, empty
     ASSERT_TRUE(listensIn(box.channel(), window)) << "the window ended before it listened";
-    // The forwarder's list and a single request, relative to the sender's folder: each answered 0.
+    // The forwarder's list and a single request, relative to the sender's folder: the list is
+    // opened as asked (0); the request's photograph is open there, not corrected, and its sender
+    // says so (a photograph answered 0 is a photograph corrected).
     EXPECT_EQ(Sandbox::finish(box.start({"rocket.jpg", "chelsea.png"}, box.photos)), 0);
-    EXPECT_EQ(Sandbox::finish(box.start({"chelsea.png"}, box.photos)), 0);
+    QProcess* sender = box.start({"chelsea.png"}, box.photos);
+    ASSERT_TRUE(endsInTime(sender));
+    EXPECT_EQ(sender->readAllStandardError(),
+              "LumivantOmnisLR: 'chelsea.png' went to the export helper's window, which corrects it only at its Save; "
+              "it was not corrected (status 1)\n");
+    EXPECT_EQ(Sandbox::finish(sender), LRStatus::WriteFailed);
     window->terminate();
     EXPECT_EQ(Sandbox::finish(window), 128 + 15);
     EXPECT_EQ(bytesOf(a), bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg")));
     Q_UNUSED(b);
+}
+
+// A list file whose preset name matches no preset opens its window with the first built-in one,
+// and the helper says so, naming the list file, the name and the preset used; a name that
+// matches is used without a word.
+TEST(ExportSessionFlow, AListFilesUnknownPresetIsNamedWithThePresetUsedInstead)
+{
+    const struct {
+        const char* preset;
+        bool said;
+    } cases[] = {{"No Such Look", true}, {"Zentro '21", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        Sandbox box;
+        const QString photo = box.copyPhoto("rocket.jpg");
+        const QString list = box.dir.path() + "/list.txt";
+        {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("export\n" + QByteArray(c.preset) + "\n-\n93\n" + QFile::encodeName(photo) + "\n");
+        }
+        QProcess* window = box.start({"-l", list});
+        ASSERT_TRUE(listensIn(box.channel(), window)) << "the window ended before it listened";
+        // Answered from the window's event loop, which runs only after the list's preset was found.
+        Sandbox::finish(box.start({"x.jpg", "y.jpg"}, box.photos));
+        window->terminate();
+        ASSERT_TRUE(endsInTime(window));
+        const QByteArray said = window->readAllStandardError();
+        EXPECT_EQ(Sandbox::finish(window), 128 + 15);
+        const QByteArray line = "LumivantOmnisLR: the list file '" + QFile::encodeName(list) + "' names the preset '" +
+                                c.preset + "', which is none of the presets; the window starts with \"Zentro '21\" instead\n";
+        EXPECT_EQ(said.contains(line), c.said) << said.constData();
+        EXPECT_EQ(said.contains("none of the presets"), c.said) << said.constData();
+    }
 }
 
 // A name that is not UTF-8 is corrected under its own bytes; the file whose name is the UTF-8
@@ -670,7 +761,8 @@ TEST(ExportSessionFlow, AWindowOpensOnlyTheHelpersFileTypes)
     // The BMP opens; the window refuses the GIF and stays.
     ASSERT_TRUE(QFile::remove(log));
     window = box.start({bmp, gif});
-    while (bytesOf(log).isEmpty() && window->state() == QProcess::Running)
+    Bound bound("the window to say what it refused");
+    while (bytesOf(log).isEmpty() && window->state() == QProcess::Running && bound.running())
         window->waitForFinished(50);
     EXPECT_EQ(bytesOf(log), "One or more files are in unsupported format\n" + types);
     EXPECT_EQ(window->state(), QProcess::Running);
@@ -706,7 +798,8 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     box.env.remove("LMV_TEST_SESSION_WAIT_MS");
     // Its look has begun once it holds the start-up lock.
     const QString lockPath = box.channel() + "/LumivantLightRoomPlugin.lock";
-    for (qint64 holder = 0; holder != early->processId() && early->state() == QProcess::Running;) {
+    Bound lockBound("the early sender to hold the start-up lock");
+    for (qint64 holder = 0; holder != early->processId() && early->state() == QProcess::Running && lockBound.running();) {
         QString host, application;
         if (!QLockFile(lockPath).getLockInfo(&holder, &host, &application))
             holder = 0;
@@ -723,11 +816,13 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
     QProcess* lone = box.start({jpg});
     box.env.remove("LMV_TEST_SESSION_WAIT_MS");
-    while (!listening() && lone->state() == QProcess::Running)
+    Bound bound("the lone photograph's window to listen");
+    while (!listening() && lone->state() == QProcess::Running && bound.running())
         lone->waitForFinished(50);
     ASSERT_EQ(lone->state(), QProcess::Running);
     ASSERT_TRUE(listening());
-    EXPECT_EQ(Sandbox::finish(box.start({png})), 0);
+    // Answered by the window, not corrected: never 0.
+    EXPECT_EQ(Sandbox::finish(box.start({png})), LRStatus::WriteFailed);
     EXPECT_EQ(Sandbox::finish(box.start({"-p", "Zentro '21", "-q", "0.9"})), LRStatus::SessionAlreadyRunning);
     EXPECT_EQ(lone->state(), QProcess::Running);
     EXPECT_EQ(bytesOf(jpg), before);
@@ -742,6 +837,28 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     EXPECT_NE(bytesOf(jpg), before);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// The photograph whose sender found no session and opened the edit-in window is corrected only by
+// the window's Save: the window closed without Save (here as soon as it shows) leaves it as it
+// was, and its sender ends with 1 and says so, never with the 0 of a corrected photograph.
+TEST(ExportSessionFlow, APhotographWhoseWindowClosesWithoutSaveIsNotAnsweredAsCorrected)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
+    box.env.insert("LD_PRELOAD", LMV_LR_MESSAGE_BOX_LOG);
+    box.env.insert("LMV_TEST_MESSAGE_LOG", box.dir.path() + "/messages.txt");
+    box.env.insert("LMV_TEST_CLOSE_WINDOW", "1");
+    QProcess* lone = box.start({jpg});
+    ASSERT_TRUE(endsInTime(lone));
+    const QByteArray said = lone->readAllStandardError();
+    EXPECT_EQ(Sandbox::finish(lone), LRStatus::WriteFailed) << said.constData();
+    EXPECT_TRUE(said.endsWith("LumivantOmnisLR: '" + QFile::encodeName(jpg) +
+                              "' was not corrected: the window it opened in closed without Save\n"))
+        << said.constData();
+    EXPECT_EQ(bytesOf(jpg), before);
 }
 
 // Senders started while the session is still starting are each answered, and the session keeps
@@ -841,7 +958,8 @@ TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
 
     QProcess* session = box.startLimited(1024 * 1024, {"-p", "Zentro '21", "-q", "0.9"});
     const QString db = box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db";
-    while (!QFile::exists(db) && session->state() == QProcess::Running)
+    Bound bound("the session to start its usage store");
+    while (!QFile::exists(db) && session->state() == QProcess::Running && bound.running())
         session->waitForFinished(20);
     ASSERT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({large})), 255);
@@ -869,12 +987,15 @@ QByteArray askSession(const Sandbox& box, const QByteArray& message)
         return QByteArray();
     QLocalSocket socket;
     socket.connectToServer(tmp + '/' + key);
-    if (!socket.waitForConnected(-1))
+    if (!socket.waitForConnected(WaitLimitMs)) {
+        ADD_FAILURE() << "waited " << WaitLimitMs / 1000 << " s to connect to the session";
         return QByteArray();
+    }
     socket.write(SingleApplication::handshake(key, 'R', 4711) + SingleApplication::frame(message));
     socket.flush();
     QByteArray got;
-    while (socket.state() == QLocalSocket::ConnectedState) {
+    Bound bound("the session's answer to a message");
+    while (socket.state() == QLocalSocket::ConnectedState && bound.running()) {
         socket.waitForReadyRead(100);
         got += socket.readAll();
         if (got.size() >= 4 && got.size() >= 4 + int(qFromBigEndian<quint32>(got.constData())))
@@ -1108,14 +1229,28 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     }
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
+    // The loader's account of what each sender loads: the reason is said without the full program
+    // (its library, the toolkit and every plug-in).
+    const QString loads = box.dir.path() + "/loads";
+    const QProcessEnvironment plain = box.env;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(loads).removeRecursively();
+        QDir().mkpath(loads);
+        box.env.insert("LD_DEBUG", "files");
+        box.env.insert("LD_DEBUG_OUTPUT", loads + "/ld");
         QProcess* sender = box.start({box.photo(c.name)});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        box.env = plain;
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
+        QByteArray loaded;
+        for (const QString& name : QDir(loads).entryList(QDir::Files))
+            loaded += bytesOf(loads + '/' + name);
+        EXPECT_TRUE(loaded.contains("LumivantOmnisLR-explain.so")) << "the loader kept no account of the reason's library";
+        EXPECT_FALSE(loaded.contains("LumivantOmnisLR-roles.so")) << "said through the full program";
         const QByteArray says = c.says ? QByteArray(c.says)
                                        : "would be written as '" + QFile::encodeName(box.photo("notes.jpg")) +
                                              "', which is another file";
@@ -1182,7 +1317,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
             before = pngBefore;
         }
         QProcess* sender = box.start({photo});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255);
         delete sender;
@@ -1249,7 +1384,7 @@ TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
         ASSERT_EQ(::statvfs(m.constData(), &disk), 0);
         ASSERT_EQ(qint64(disk.f_bavail) * qint64(disk.f_frsize), c.free);
         QProcess* sender = box.start({QFile::decodeName(photo)});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255) << said.constData();
         delete sender;
@@ -1302,7 +1437,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFullForAPhotographInTheRootFolder)
                QStringLiteral("-c"), script, QStringLiteral("sh"), root, out, box.program,
                QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"),
                box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db"});
-    ASSERT_TRUE(run.waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(&run));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     EXPECT_TRUE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << "the memory disk stays in its namespace";
@@ -1366,7 +1501,7 @@ TEST(ExportSessionFlow, AWholeJpegWithATrailerIsNotCalledCutOff)
                      QByteArray::number(qint64(content.size()) / 4096 * 4096) + " '" + m + "/filler'")
                         .constData());
         QProcess* sender = box.start({QFile::decodeName(photo)});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255) << said.constData();
         delete sender;
@@ -1398,7 +1533,7 @@ TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     QProcess* sender = box.start({photo});
-    ASSERT_TRUE(sender->waitForFinished(-1));
+    ASSERT_TRUE(endsInTime(sender));
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitCode(), 255);
     delete sender;
@@ -1419,15 +1554,16 @@ struct Running {
         if (p && p->state() != QProcess::NotRunning) {
             ::kill(pid_t(p->processId()), SIGCONT);
             p->kill();
-            p->waitForFinished(-1);
+            p->waitForFinished(WaitLimitMs);
         }
         delete p;
     }
-    // The exit status, however long the process takes to end (-2000 for a crash), with its
+    // The exit status, within the bound (-2000 for a crash, -3000 when it did not end), with its
     // standard error in `err`.
     int finish(QByteArray* err = nullptr)
     {
-        p->waitForFinished(-1);
+        if (!endsInTime(p))
+            return -3000;
         if (err)
             *err = p->readAllStandardError();
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
@@ -1713,7 +1849,7 @@ TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess* sender = box.start({box.photo(c.name)});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
         delete sender;
@@ -1809,7 +1945,7 @@ TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QProcess* sender = box.start({c.path});
-        ASSERT_TRUE(sender->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(sender));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
         delete sender;
@@ -1935,7 +2071,7 @@ TEST(ExportSessionFlow, WhatCannotBeDoneIsSaidWithItsReason)
         else
             box.env.insert("DISPLAY", c.display);
         QProcess* p = box.start(c.args);
-        ASSERT_TRUE(p->waitForFinished(-1));
+        ASSERT_TRUE(endsInTime(p));
         // The toolkit's own note of a missing runtime folder is not the helper's line.
         const QByteArray err =
             QString::fromUtf8(p->readAllStandardError()).remove(QRegularExpression("QStandardPaths: [^\n]*\n")).toUtf8();
