@@ -195,7 +195,7 @@ int presetReport(const std::string& sheets, const std::string& only, int jobs)
     auto triple = [&](double in, double out, bool ok, double im, bool imOk) {
         char b[64];
         if (!ok)
-            snprintf(b, sizeof b, "%5.1f     - %s", in, "");
+            snprintf(b, sizeof b, "%5.1f     -     -", in);
         else if (imOk)
             snprintf(b, sizeof b, "%5.1f %5.1f %5.1f", in, out, im);
         else
@@ -239,7 +239,7 @@ int presetReport(const std::string& sheets, const std::string& only, int jobs)
             dL += b.meanL - a.meanL;
             if (photos[i].kind == lookset::Kind::Flat || photos[i].kind == lookset::Kind::UnderExposed) {
                 ++hard;
-                helped += photos[i].kind == lookset::Kind::Flat ? b.contrast > a.contrast : b.meanL > a.meanL;
+                helped += b.contrast > a.contrast || b.meanL > a.meanL;
             }
         }
         printf("%s: of %d photographs, %d lose more than 3 points to shadows below 20, %d more than 3 to clipped "
