@@ -32,6 +32,8 @@ const char* kindName(Kind kind)
     return "?";
 }
 
+// opencv's and the test data's photographs come first: the README's contact sheet is the top of
+// the default preset's sheet, and those are the ones whose licences let the project show them.
 const std::vector<Photo>& photos()
 {
 #define OPENCV "/usr/share/doc/opencv-doc/examples/data/"
@@ -46,7 +48,6 @@ const std::vector<Photo>& photos()
         {"orange", OPENCV "orange.jpg", Kind::WellExposed, nullptr},
         {"squirrel_cls", OPENCV "squirrel_cls.jpg", Kind::WellExposed, nullptr},
         {"stuff", OPENCV "stuff.jpg", Kind::WellExposed, nullptr},
-        {"Kleiber", WALLPAPERS "Kleiber_by_Lukas_Baubkus.jpg", Kind::WellExposed, nullptr},
         {"fruits", OPENCV "fruits.jpg", Kind::WellExposed, nullptr},
         {"building", OPENCV "building.jpg", Kind::WellExposed, nullptr},
         {"messi5", OPENCV "messi5.jpg", Kind::WellExposed, nullptr},
@@ -56,6 +57,11 @@ const std::vector<Photo>& photos()
         {"left", OPENCV "left.jpg", Kind::UnderExposed, nullptr},
         {"apple", OPENCV "apple.jpg", Kind::Cast,
          "a yellow-green cast over the whole scan: taking it off lowers the mean luma by 14 levels"},
+        {"astronaut", "astronaut.png", Kind::WellExposed, nullptr},
+        {"chelsea", "chelsea.png", Kind::WellExposed, nullptr},
+        {"coffee", "coffee.png", Kind::WellExposed, nullptr},
+        {"rocket", "rocket.jpg", Kind::Night, nullptr},
+        {"Kleiber", WALLPAPERS "Kleiber_by_Lukas_Baubkus.jpg", Kind::WellExposed, nullptr},
         {"sunset", WALLPAPERS "sunset_by_Aitzol_Berasategi.jpg", Kind::Backlit, nullptr},
         {"seeding", WALLPAPERS "seeding_by_Clements_Engelhardt.jpg", Kind::Backlit, nullptr},
         {"Dragonfly", WALLPAPERS "Dragonfly_by_Bolly.jpg", Kind::Backlit, nullptr},
@@ -66,10 +72,6 @@ const std::vector<Photo>& photos()
         {"friends", WALLPAPERS "friends_by_Aitzol_Berasategi.jpg", Kind::WellExposed, nullptr},
         {"aitzgorri", WALLPAPERS "aitzgorri_by_Aitzol_Berasategi.jpg", Kind::WellExposed, nullptr},
         {"picosdeeuropa", WALLPAPERS "picosdeeuropa_by_Aitzol_Berasategi.jpg", Kind::WellExposed, nullptr},
-        {"astronaut", "astronaut.png", Kind::WellExposed, nullptr},
-        {"chelsea", "chelsea.png", Kind::WellExposed, nullptr},
-        {"coffee", "coffee.png", Kind::WellExposed, nullptr},
-        {"rocket", "rocket.jpg", Kind::Night, nullptr},
     };
 #undef OPENCV
 #undef WALLPAPERS

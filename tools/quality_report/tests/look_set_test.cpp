@@ -5,11 +5,10 @@
 // and the colour is kept on average.
 //
 // The limits come from the look set's figures: the automatic correction alone (Zentro Classic)
-// moves a well-exposed photograph's shadows below luma 20 and its whites at 253 and above by less
-// than 2 points and its mean luma by less than 10 levels (but for the cast of apple), while the
-// black level at the 4.1 % percentile once blocked 4 to 15 points of shadows on most of them and
-// a wide local contrast of 20 clipped 5 to 16 points of whites: 3 points and 10 levels part the
-// two.
+// adds at most 0.6 points of shadows below luma 20 and 2.1 points of whites at 253 and above to a
+// well-exposed photograph and darkens none by more than 5 levels, while a black level at the
+// 4.1 % percentile with a wide local contrast of 20 added up to 17 points of shadows and 16 of
+// whites and darkened nine photographs by up to 46 levels: 3 points and 10 levels part the two.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
