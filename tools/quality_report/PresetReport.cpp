@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -131,12 +132,13 @@ int presetReport(const std::string& sheets, const std::string& only, int jobs)
         return 2;
     }
     const std::vector<lookset::Photo>& photos = lookset::photos();
-    char dir[] = "/tmp/lmv-looks-XXXXXX";
-    if (!mkdtemp(dir)) {
+    // Removed on every way out of the parent; the workers leave by _exit and keep it.
+    const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lmv-looks-XXXXXX"));
+    if (!dir.isValid()) {
         fprintf(stderr, "quality_report: cannot make a temporary folder\n");
         return 1;
     }
-    const std::string work = dir;
+    const std::string work = dir.path().toStdString();
     auto input = [&](size_t i) { return work + "/in-" + std::to_string(i) + ".png"; };
     auto output = [&](size_t p, size_t i) { return work + "/out-" + std::to_string(p) + "-" + std::to_string(i) + ".png"; };
     auto magick = [&](size_t i) { return work + "/im-" + std::to_string(i) + ".png"; };
@@ -258,7 +260,6 @@ int presetReport(const std::string& sheets, const std::string& only, int jobs)
     printf("\nContact sheets (three photographs a row, each as original | preset | ImageMagick, in the order of the "
            "tables) in %s\n",
            sheets.c_str());
-    QDir(QString::fromStdString(work)).removeRecursively();
     if (failed)
         fprintf(stderr, "quality_report: a correction or a sheet failed\n");
     return failed ? 1 : 0;
