@@ -74,7 +74,7 @@ void automatic(LMVParams& p)
 
 // "TCC" is not a colour strength: the engine takes it as the percentile index of the black level,
 // and a value of n sends the darkest (n + 1) / 10 % of the samples to black before the tone
-// curves (40 blocked 4 % of every photograph). The presets leave it off; colour comes from the
+// curves (the 40 it once had blocked the shadows of most photographs). The presets leave it off; colour comes from the
 // vibrancy look and the fidelity correction.
 
 // The built-in vibrancy look, applied after the faces; 0-100 is its opacity.
@@ -126,7 +126,7 @@ std::vector<GroupRecipe> groups()
                   automatic(p);
                   // A touch more tone-curve contrast and the vibrancy look give the colour the
                   // automatic correction alone leaves flat; local contrast (a wide unsharp mask)
-                  // stays off: even at 5 it clipped whites on three photographs of ten.
+                  // stays off: even at 5 it clipped whites on three photographs of the look set.
                   p.contrast = 0.6f;
                   vibrancy(p, 20);
                   skin(p, 30);
