@@ -74,8 +74,8 @@ void automatic(LMVParams& p)
 
 // "TCC" is not a colour strength: the engine takes it as the percentile index of the black level,
 // and a value of n sends the darkest (n + 1) / 10 % of the samples to black before the tone
-// curves (the 40 it once had blocked the shadows of most photographs). The presets leave it off; colour comes from the
-// vibrancy look and the fidelity correction.
+// curves (the 40 it once had blocked the shadows of most photographs). The presets leave it
+// off; colour comes from the vibrancy look and the fidelity correction.
 
 // The built-in vibrancy look, applied after the faces; 0-100 is its opacity.
 void vibrancy(LMVParams& p, int amount)
