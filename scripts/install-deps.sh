@@ -22,6 +22,8 @@ PKGS=(
   # The tests' judge of damage: each decoding library's own strict tool (djpeg, tiffinfo and tiffcp,
   # pngcheck, Pillow for BMP and GIF, exiv2 and exiftool for EXIF).
   libjpeg-turbo-progs libtiff-tools pngcheck python3-pil exiv2 libimage-exiftool-perl
+  # The look set the built-in presets are judged on: opencv's example photographs and two wallpaper packages.
+  opencv-doc lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
   clang-tidy-14
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -72,12 +72,24 @@ void automatic(LMVParams& p)
     p.redeye = 1;
 }
 
-void vivid(LMVParams& p, int tcc, int vibrancy)
+// "TCC" is not a colour strength: the engine takes it as the percentile index of the black level,
+// and a value of n sends the darkest (n + 1) / 10 % of the samples to black before the tone
+// curves (the 40 it once had blocked the shadows of most photographs). The presets leave it
+// off; colour comes from the vibrancy look and the fidelity correction.
+
+// The built-in vibrancy look, applied after the faces; 0-100 is its opacity.
+void vibrancy(LMVParams& p, int amount)
 {
-    p.TCCOn = true;
-    p.TCC = tcc;
     p.bBuiltinOutLutVibrancy = true;
-    p.iBuiltinOutLutVibrancy = vibrancy;
+    p.iBuiltinOutLutVibrancy = amount;
+}
+
+// The engine's fidelity correction (colour fidelity; mode 1 is the vivid one), at its default
+// strength.
+void fidelity(LMVParams& p, int mode)
+{
+    p.DCFOn = true;
+    p.DCF = mode;
 }
 
 void skin(LMVParams& p, int smooth)
@@ -87,12 +99,7 @@ void skin(LMVParams& p, int smooth)
     p.fbSmooth = smooth;
 }
 
-void localContrast(LMVParams& p, int amount)
-{
-    p.bLocalContrast = true;
-    p.iLocalContrast = amount;
-}
-
+// Highlight preservation: pulls the tone curves' gains of bright levels toward 1.
 void highlights(LMVParams& p, int amount)
 {
     p.bHighlightPreservation = true;
@@ -117,9 +124,12 @@ std::vector<GroupRecipe> groups()
               "941-brightness-selected.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 40, 15);
+                  // A touch more tone-curve contrast and the vibrancy look give the colour the
+                  // automatic correction alone leaves flat; local contrast (a wide unsharp mask)
+                  // stays off: even at 5 it clipped whites on three photographs of the look set.
+                  p.contrast = 0.6f;
+                  vibrancy(p, 20);
                   skin(p, 30);
-                  localContrast(p, 20);
               }},
              {102, 4,
               {"Zentro Classic", "Zentro Klassisch", "Zentro Classique", "Zentro Clásico", "Zentro 经典"},
@@ -139,10 +149,9 @@ std::vector<GroupRecipe> groups()
               "942-contrast-selected.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 80, 30);
+                  vibrancy(p, 40);
                   p.contrast = 0.65f;
-                  p.DCFOn = true;
-                  localContrast(p, 30);
+                  fidelity(p, 1);
               }},
              {104, 4,
               {"Zentro Soft", "Zentro Weich", "Zentro Doux", "Zentro Suave", "Zentro 柔和"},
@@ -171,7 +180,7 @@ std::vector<GroupRecipe> groups()
               "510-beverage.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 60, 25);
+                  vibrancy(p, 30);
                   p.shrp_scal_1 = 0.7f;
               }},
              {202, 4,
@@ -182,7 +191,6 @@ std::vector<GroupRecipe> groups()
               [](LMVParams& p) {
                   automatic(p);
                   p.shrp_scal_1 = 0.8f;
-                  localContrast(p, 30);
               }},
              {203, 4,
               {"Interiors", "Innenräume", "Intérieurs", "Interiores", "室内"},
@@ -194,7 +202,9 @@ std::vector<GroupRecipe> groups()
               [](LMVParams& p) {
                   automatic(p);
                   highlights(p, 70);
-                  p.skinDepthOn = true;
+                  // The moderate exposure table lifts the room; the average-preference bias
+                  // curve it used to take deepened every shadow instead.
+                  p.aggressive = 1;
               }},
              {204, 4,
               {"Night Out", "Abends unterwegs", "Soirée", "Noche", "夜生活"},
@@ -288,8 +298,8 @@ std::vector<GroupRecipe> groups()
               "879-mountains-selected.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 50, 30);
-                  localContrast(p, 35);
+                  vibrancy(p, 30);
+                  fidelity(p, 1);
               }},
              {402, 4,
               {"Foliage", "Laub", "Feuillage", "Follaje", "树叶"},
@@ -314,7 +324,7 @@ std::vector<GroupRecipe> groups()
               [](LMVParams& p) {
                   automatic(p);
                   highlights(p, 70);
-                  vivid(p, 30, 20);
+                  vibrancy(p, 20);
               }},
              {404, 4,
               {"Snow", "Schnee", "Neige", "Nieve", "雪景"},
@@ -339,9 +349,11 @@ std::vector<GroupRecipe> groups()
               "682-weather-partly-cloudy.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  p.governor = 70;
-                  p.skinDepthOn = true;
-                  p.skinDepth = 130;
+                  // The aggressive exposure table up to the full strength lifts a dark subject;
+                  // the bias curve it used to take (skin depth 130) blocked the shadows it
+                  // was meant to open.
+                  p.aggressive = 2;
+                  p.governor = 100;
                   highlights(p, 50);
               }},
              {502, 4,
@@ -404,7 +416,7 @@ std::vector<GroupRecipe> groups()
               "385-mountain.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 40, 20);
+                  vibrancy(p, 20);
               }},
              {604, 3,
               {"Classic Vivid", "Klassisch Lebendig", "Éclatant classique", "Vívido clásico", "经典鲜艳"},
@@ -414,7 +426,7 @@ std::vector<GroupRecipe> groups()
               "856-lightning-bolt-selected.svg",
               [](LMVParams& p) {
                   automatic(p);
-                  vivid(p, 90, 25);
+                  vibrancy(p, 40);
               }},
          }},
     };

@@ -1,8 +1,10 @@
 // quality_report [--photos DIR] [--detail FILE] [--only NAME]
+// quality_report --presets SHEETS [--preset NAME] [--jobs N]
 // Corrects degraded copies of the sample photographs, and generated drawings, charts and a
 // deep-sky field, through the engine (presets 0, 2, 7, 8) and through the platform object, and
 // prints what the analysis found and how far each correction moved the image. Photographs are
 // measured against their undegraded original; generated scenes by the change itself.
+// With --presets it judges the built-in presets on the look set instead (PresetReport.cpp).
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QtGlobal>
 
@@ -25,6 +28,7 @@
 #include "LMVParamsDefaults.h"
 #include "LMVPlatform.h"
 #include "LMVRecords.h"
+#include "PresetReport.h"
 #include "Scenes.h"
 #include "lmv/SameFile.h"
 
@@ -32,7 +36,8 @@ namespace io = lmv::imageio;
 
 namespace {
 
-const char* const kUsage = "usage: quality_report [--photos DIR] [--detail FILE] [--only NAME] [--jobs 1-16]";
+const char* const kUsage = "usage: quality_report [--photos DIR] [--detail FILE] [--only NAME] [--jobs 1-16]\n"
+                           "       quality_report --presets SHEETS [--preset NAME] [--jobs 1-16]";
 // The engine's corrections: built-in presets as they are, and preset 7 with its tint correction
 // switched on (no preset switches it on), once at the preset's own mode and strength and once at
 // the default mode and full strength.
@@ -460,6 +465,7 @@ bool scenesReport(std::string& out, std::string& error)
 int main(int argc, char** argv)
 {
     std::string photoDir = std::string(LMV_SOURCE_DIR) + "/testdata/photos", detailPath, only, jobsText = "4";
+    std::string sheets, preset;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         // "--" ends the options; the report takes no other arguments.
@@ -474,9 +480,15 @@ int main(int argc, char** argv)
             printf("%s\n", kUsage);
             return 0;
         }
-        const bool known = a == "--photos" || a == "--detail" || a == "--only" || a == "--jobs";
+        const bool known = a == "--photos" || a == "--detail" || a == "--only" || a == "--jobs" ||
+                           a == "--presets" || a == "--preset";
         if (known && i + 1 < argc) {
-            (a == "--photos" ? photoDir : a == "--detail" ? detailPath : a == "--only" ? only : jobsText) = argv[++i];
+            (a == "--photos"    ? photoDir
+             : a == "--detail"  ? detailPath
+             : a == "--only"    ? only
+             : a == "--presets" ? sheets
+             : a == "--preset"  ? preset
+                                : jobsText) = argv[++i];
         } else if (!known && a.size() > 1 && a[0] == '-') {
             fprintf(stderr, "quality_report: unknown option '%s' (%s)\n", a.c_str(), kUsage);
             return 2;
@@ -489,6 +501,20 @@ int main(int argc, char** argv)
     if (jobs < 1 || jobs > 16) {
         fprintf(stderr, "%s\n", kUsage);
         return 2;
+    }
+    // The platform logs every load and save; the report keeps warnings only.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    // The look set is its own report: the degradation table's options do not apply to it.
+    if (!sheets.empty() || !preset.empty()) {
+        if (sheets.empty() || !only.empty() || !detailPath.empty()) {
+            fprintf(stderr, "%s\n", kUsage);
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        return presetReport(sheets, preset, jobs);
     }
     // --only names one photograph, with or without its extension; a name that matches none is a
     // wrong command line, said before any work (it used to run no case without a word).
@@ -507,11 +533,6 @@ int main(int argc, char** argv)
         }
         only = matched;
     }
-    // The platform logs every load and save; the report keeps warnings only.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     for (const char* name : kPhotos)
