@@ -405,12 +405,15 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
                 throw Failed{QStringLiteral("BEGIN"), QString()};
             try {
                 replayCatalogue(query, undo, revision, previousSteps.value(db), masters, db);
-                if (!query.connection().commit())
-                    throw Failed{QStringLiteral("COMMIT"), QString()};
             } catch (...) {
                 (void)query.connection().rollback(); // failing already; the handle logs a refused one
                 dropWorkTables(query);
                 throw;
+            }
+            // A refused commit has ended its level already (rolled back): no rollback follows it.
+            if (!query.connection().commit()) {
+                dropWorkTables(query);
+                throw Failed{QStringLiteral("COMMIT"), QString()};
             }
             dropWorkTables(query);
         } catch (const Failed& failure) {

@@ -427,16 +427,19 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    const bool open = m_depth > 0;
+    // A rollback with no level open (a commit already ended it) ends nothing: moving the depth
+    // below 0 would leave every later transaction of the handle without its BEGIN and COMMIT.
+    if (m_depth <= 0) {
+        qDebug("A catalogue rollback with no transaction level open was ignored");
+        return false;
+    }
     const bool undone = rollbackSql();
     if (!undone)
         qWarning("A catalogue transaction could not be rolled back");
     m_rolledBack = true;
-    // A rollback with no level open ends nothing: its mark must not refuse the work of a later
-    // transaction.
-    if (--m_depth <= 0)
+    if (--m_depth == 0)
         endExclusive();
-    return open && undone;
+    return undone;
 }
 
 bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)

@@ -38,7 +38,7 @@ public:
     // Ends one level and undoes the SQL transaction at once. True when nothing of it is left to
     // reach the file: the ROLLBACK ran, or no SQL transaction was open (an inner level's rollback
     // ended it, or the level only read). False with no level open, or when SQLite refused the
-    // ROLLBACK (the transaction may still be open).
+    // ROLLBACK (the transaction may still be open). With no level open it changes nothing.
     [[nodiscard]] bool rollback();
     [[nodiscard]] bool exec(QSqlQuery& query, const QString& text, bool exclusive);
     [[nodiscard]] bool exec(QSqlQuery& query, bool exclusive);

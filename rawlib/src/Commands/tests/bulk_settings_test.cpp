@@ -15,6 +15,9 @@
 #include "Globals/Globals.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
 
 namespace {
 QList<DbID> g_previews;
@@ -475,6 +478,53 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
     EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2) << "first restored";
     EXPECT_EQ(differ(dump(db2), applied[1]), "") << "second rolled back";
     EXPECT_EQ(differ(dump(db3), applied[2]), "") << "third untouched";
+    stack()->clear();
+}
+
+// A refused commit ends its catalogue's transaction: the change and its replay fail, and what
+// the catalogue does next is still one transaction (a step refused half-way leaves none of it).
+TEST_F(BulkSettings, ARefusedCommitLeavesLaterChangesAtomic)
+{
+    QList<DbID> all = importVersions(2, db, QStringLiteral("a"));
+    Database* handle = DbManager::instance()->connection(db)->database();
+    stack()->clear();
+    LogCapture log;
+    auto refuseVersionUpdates = [&](bool on) {
+        BSqlQuery q(db, true);
+        return q.exec(on ? QStringLiteral("create trigger refuse before update on Version begin "
+                                          "select raise(abort, 'refused'); end")
+                         : QStringLiteral("drop trigger refuse"));
+    };
+    auto atomicAfter = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(handle->depth(), 0);
+        EXPECT_FALSE(handle->inExclusive());
+        EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("no transaction level open")))
+            << "no rollback follows a refused commit";
+        const QStringList before = dump(db);
+        ASSERT_TRUE(refuseVersionUpdates(true));
+        std::unique_ptr<Settings> three(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 3); }));
+        delete new BulkSettingsChangedCmd(all, three.get(), QStringLiteral("Rate"), QString());
+        ASSERT_TRUE(refuseVersionUpdates(false));
+        EXPECT_EQ(differ(dump(db), before), "") << "the refused step left nothing";
+    };
+
+    std::unique_ptr<Settings> four(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    Database::failCommitsAfter(0);
+    auto* refused = new BulkSettingsChangedCmd(all, four.get(), QStringLiteral("Rate"), QString());
+    Database::failCommitsAfter(-1);
+    EXPECT_TRUE(refused->newRevisions.isEmpty()) << "the change failed";
+    delete refused;
+    atomicAfter("after the change's refused commit");
+
+    auto* command = new BulkSettingsChangedCmd(all, four.get(), QStringLiteral("Rate"), QString());
+    ASSERT_EQ(command->newRevisions.size(), 1);
+    ASSERT_TRUE(stack()->push(command));
+    Database::failCommitsAfter(0);
+    stack()->undo();
+    Database::failCommitsAfter(-1);
+    EXPECT_EQ(stack()->index(), 1) << "the undo failed";
+    atomicAfter("after the undo's refused commit");
     stack()->clear();
 }
 
