@@ -7,7 +7,9 @@
 #include "Browser/SelectionList.h"
 #include "Asset/VersionAsset.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMessageBox>
 #include <QUuid>
 
 #include <limits>
@@ -90,6 +92,15 @@ void Commander::sendMouseHoverLeave()
 void Commander::showMessage(const QString& text, double, bool)
 {
     qDebug() << "Show message: " << text;
+}
+
+void Commander::tellFailure(const QString& text)
+{
+    qWarning().noquote() << text;
+    emit failureTold(text);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (QWidget* window = QApplication::activeWindow())
+            QMessageBox::warning(window, tr("Kestravon Warning"), text);
 }
 
 void Commander::setupAlphaMessages()

@@ -61,6 +61,8 @@ public:
     // want of room or through an I/O error (13 a full disk), 0 when none has; and what it means to
     // the user ("the disk is full").
     static int lastWriteFailure();
+    // How many such failures (and damage met) this process has noted so far.
+    static quint64 writeFailures();
     static QString lastWriteFailureText();
     // The first damaged catalogue file a statement of this process met (SQLite found its pages
     // malformed, or no database where one was), as "its file '<path>' is damaged: <what SQLite
