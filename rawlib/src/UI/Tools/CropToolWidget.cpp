@@ -311,6 +311,8 @@ void CropToolWidget::saveCropPreset()
     QString name;
     if (!askPresetName(tr("Enter a name for the crop preset"), proposal, name) || name.isEmpty())
         return;
+    // The name is stored trimmed: the checks judge what is stored.
+    name = name.trimmed();
     auto taken = [this](const QString& n) {
         for (int i = 0; i < croppresets_combo->count(); ++i)
             if (croppresets_combo->itemText(i).compare(n, Qt::CaseInsensitive) == 0)
@@ -318,12 +320,15 @@ void CropToolWidget::saveCropPreset()
         return false;
     };
     // The presets file has no escape for ";": such a name would be lost at the next load.
-    while (taken(name) || name.contains(QLatin1Char(';'))) {
-        const QString label = name.contains(QLatin1Char(';'))
+    // A blank name would be an entry without a name, lost at the next load.
+    while (name.isEmpty() || taken(name) || name.contains(QLatin1Char(';'))) {
+        const QString label = name.isEmpty() ? tr("A preset name cannot be blank. Please enter a name.")
+                              : name.contains(QLatin1Char(';'))
                                   ? tr("A preset name cannot hold \";\". Please enter a different name.")
                                   : tr("That name is already in the list. Please enter a different name.");
         if (!askPresetName(label, proposal, name) || name.isEmpty())
             return;
+        name = name.trimmed();
     }
     CropSettings preset = m_crop;
     preset.name = name.trimmed();

@@ -232,15 +232,18 @@ TEST_F(PresetsFile, AddingAPresetRefusesTakenNamesInAnyCaseAndNamesWithSemicolon
     write("3x2;3;2;300;Aspect\n");
     ScriptedPanel panel;
     panel.m_crop = record(QStringLiteral("x"), 1500, 1000, 1, false);
-    panel.answers = QStringList{QStringLiteral("custom"), QStringLiteral("3X2"), QStringLiteral("a;b"),
-                                QStringLiteral("  wide  ")};
+    // Judged as stored, trimmed: " Custom" and "  3X2  " are taken, "   " is blank.
+    panel.answers = QStringList{QStringLiteral("custom"), QStringLiteral("  3X2  "), QStringLiteral(" Custom"),
+                                QStringLiteral("   "), QStringLiteral("a;b"), QStringLiteral("  wide  ")};
     panel.saveCropPreset();
     EXPECT_EQ(panel.proposals.first(), QStringLiteral("1500x1000"));
-    ASSERT_EQ(panel.labels.size(), 4);
+    ASSERT_EQ(panel.labels.size(), 6);
     EXPECT_EQ(panel.labels.at(0), QStringLiteral("Enter a name for the crop preset"));
     EXPECT_EQ(panel.labels.at(1), QStringLiteral("That name is already in the list. Please enter a different name."));
     EXPECT_EQ(panel.labels.at(2), panel.labels.at(1));
-    EXPECT_TRUE(panel.labels.at(3).contains(QLatin1Char(';')));
+    EXPECT_EQ(panel.labels.at(3), panel.labels.at(1));
+    EXPECT_EQ(panel.labels.at(4), QStringLiteral("A preset name cannot be blank. Please enter a name."));
+    EXPECT_TRUE(panel.labels.at(5).contains(QLatin1Char(';')));
     EXPECT_EQ(panel.croppresets_combo->currentText(), QStringLiteral("wide"));
     EXPECT_EQ(read(), QByteArray("3x2;3;2;300;Aspect\nwide;1500;1000;1;Size\n"));
 
