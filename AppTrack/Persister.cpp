@@ -191,13 +191,19 @@ void Persister::removeOldestSession()
     removeSession(oldest);
 }
 
-void Persister::setClientId(std::string clientId)
+bool Persister::setClientId(std::string clientId)
 {
     OneShot insert(m_db, INSERT_CLIENT_ID_STMT);
     if (!insert.stmt)
-        return;
+        return false;
     bindText(insert.stmt, 1, clientId);
-    sqlite3_step(insert.stmt);
+    int result = sqlite3_step(insert.stmt);
+    // As for an event: refused at once when two writers meet, it waits for the other on the retry.
+    for (int retry = 0; result == SQLITE_BUSY && retry < BUSY_RETRIES; ++retry) {
+        sqlite3_reset(insert.stmt);
+        result = sqlite3_step(insert.stmt);
+    }
+    return result == SQLITE_DONE;
 }
 
 std::string Persister::getClientId()

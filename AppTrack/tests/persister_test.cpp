@@ -149,8 +149,8 @@ TEST(Persister, ClientIdIsOneRow)
     {
         Persister store(db);
         EXPECT_EQ(store.getClientId(), "");
-        store.setClientId("first");
-        store.setClientId("second");
+        EXPECT_TRUE(store.setClientId("first"));
+        EXPECT_TRUE(store.setClientId("second"));
         EXPECT_EQ(store.getClientId(), "second");
     }
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM config;"), 1);
@@ -163,7 +163,7 @@ TEST(Persister, AStoreThatCannotOpenKeepsNothing)
     for (const std::string& path : {dir.file("missing/folder/metrics.db"), dir.path /* a folder */}) {
         Persister store(path);
         EXPECT_NE(store.storeEvent("{}", "s"), SQLITE_DONE) << path;
-        store.setClientId("id");
+        EXPECT_FALSE(store.setClientId("id")) << "nothing was stored";
         store.removeOldestSession();
         EXPECT_TRUE(store.getEvents().empty());
         EXPECT_EQ(store.countEvents(), 0);
