@@ -6,10 +6,9 @@
 #include "Globals/Globals.h"
 #include "Browser/SelectionList.h"
 #include "Asset/VersionAsset.h"
+#include "Utilities/UserPrompt.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QMessageBox>
 #include <QUuid>
 
 #include <limits>
@@ -96,11 +95,8 @@ void Commander::showMessage(const QString& text, double, bool)
 
 void Commander::tellFailure(const QString& text)
 {
-    qWarning().noquote() << text;
     emit failureTold(text);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        if (QWidget* window = QApplication::activeWindow())
-            QMessageBox::warning(window, tr("Kestravon Warning"), text);
+    UserPrompt::notStored(text);
 }
 
 void Commander::setupAlphaMessages()

@@ -31,8 +31,8 @@ public:
     // Debug log only; the duration and the area flag change nothing.
     void showMessage(const QString& text, double seconds, bool area);
     void setupAlphaMessages();
-    // A failure of an action the user asked for: on standard error, to the active window in a
-    // box, and as failureTold.
+    // A failure of an action the user asked for: told as failureTold, and to the user in a notice
+    // that does not wait (UserPrompt::notStored, logged as a warning too).
     void tellFailure(const QString& text);
     void setLastDBSelection(const QList<DbID>& containers);
     void setLastFSSelection(QString folder);
