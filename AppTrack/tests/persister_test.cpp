@@ -157,6 +157,24 @@ TEST(Persister, ClientIdIsOneRow)
     EXPECT_EQ(Persister(db).getClientId(), "second");
 }
 
+// A client id the file does not take (another writer holds it past the wait) is answered as not
+// stored; once the file is free the same write stores it.
+TEST(Persister, AClientIdTheFileDoesNotTakeIsNotStored)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    Persister store(db);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.setClientId("held")) << "the other writer holds the file";
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(store.getClientId(), "");
+    EXPECT_TRUE(store.setClientId("free"));
+    EXPECT_EQ(store.getClientId(), "free");
+}
+
 TEST(Persister, AStoreThatCannotOpenKeepsNothing)
 {
     TempFolder dir;
