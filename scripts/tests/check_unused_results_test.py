@@ -91,6 +91,20 @@ class UnusedResults(unittest.TestCase):
         self.assertEqual([site.rsplit(":", 1)[0] for site in listed], ["src/h.h:2"], err)
         self.assertIn("0 kept from the last run", err)
 
+    def test_a_header_a_unit_newly_includes_is_read_without_a_build(self):
+        self.write("src/a.cpp", SOURCE.replace("    fwrite(p", "    (void)fwrite(p").replace("    s.save();", "    (void)s.save();"))
+        status, listed, err = self.check()
+        self.assertEqual((status, listed), (0, []), err)
+        # The unit now includes a header the last build never saw it read; no build runs.
+        self.write("src/g.h", "#include <cstdio>\ninline void g(FILE* f) { (void)std::fclose(f); }\n")
+        self.write("src/a.cpp", "#include \"g.h\"\n" + SOURCE.replace("    fwrite(p", "    (void)fwrite(p")
+                   .replace("    s.save();", "    (void)s.save();"))
+        status, listed, err = self.check()
+        self.assertEqual((status, listed), (0, []), err)
+        self.write("src/g.h", "#include <cstdio>\ninline void g(FILE* f) { std::fclose(f); }\n")
+        status, listed, err = self.check()
+        self.assertEqual(status, 1, err)
+        self.assertEqual([site.rsplit(":", 1)[0] for site in listed], ["src/g.h:2"], err)
 
 if __name__ == "__main__":
     unittest.main()
