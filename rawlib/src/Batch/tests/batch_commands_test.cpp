@@ -4,6 +4,10 @@
 #include "BatchFixture.h"
 
 #include "Batch/BatchQueueCommands.h"
+#include "Batch/QueueServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace {
 
@@ -274,3 +278,19 @@ TEST_F(BatchCommands, DuplicateOfAFileThatCannotBeCopiedFails)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// A queue that could not be saved is named with its file where the user looks.
+TEST_F(BatchCommands, AQueueNotSavedIsNamedWithItsFile)
+{
+    BatchQueue* web = queue(QStringLiteral("Web"));
+    QueueServices::notSaved(web);
+    QStringList said;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->close();
+        }
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("\"Web\""))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(file(QStringLiteral("Web")))) << said[0].toStdString();
+}
