@@ -453,7 +453,7 @@ QString requestFailure(const QByteArray& path, const QString& shown)
     int flags = 0;
     const bool flagged = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (fd >= 0)
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
     if (flagged && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
         return quoted + QStringLiteral(" could not be written: it is marked %1 (%2)")
                             .arg(flags & FS_IMMUTABLE_FL ? QStringLiteral("immutable") : QStringLiteral("append-only"),
@@ -706,7 +706,7 @@ int runHelper(int argc, char** argv, int handover)
             struct stat st;
             const int why = fd < 0 ? errno : ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO;
             if (fd >= 0)
-                ::close(fd);
+                (void)::close(fd);  // failing already: the answer given stands
             complain(QStringLiteral("the list file '%1' cannot be read: %2")
                          .arg(parser.value(listOption), QString::fromLocal8Bit(std::strerror(why))));
             lock.unlock();

@@ -53,12 +53,21 @@ CHECKED = [
     "::write", "::pwrite", "::ftruncate", "::rename", "::renameat", "::remove", "::unlink",
     "::mkdir", "::rmdir", "::link", "::linkat", "::symlink",
     "::std::fopen", "::std::fwrite", "::std::fclose",
-    "::std::rename", "::std::remove",
+    "::std::rename", "::std::remove", "::close",
     # statements
     "::QSqlQuery::exec", "::QSqlQuery::execBatch", "::QSqlDatabase::open",
     "::QSqlDatabase::transaction", "::QSqlDatabase::commit", "::QSqlDatabase::rollback",
+    # SQLite's own interface (the usage store): a step, an exec or an open that failed stored nothing
+    "::sqlite3_open", "::sqlite3_open_v2", "::sqlite3_exec", "::sqlite3_step", "::sqlite3_prepare_v2",
+    "::sqlite3_prepare_v3", "::sqlite3_close", "::sqlite3_close_v2", "::sqlite3_bind_text",
+    "::sqlite3_bind_int", "::sqlite3_bind_int64", "::sqlite3_bind_blob", "::sqlite3_bind_double",
+    "::sqlite3_busy_timeout", "::sqlite3_wal_checkpoint_v2",
+    # outside programs: a wait that timed out left the program running, its output unread
+    "::QProcess::waitForFinished",
     # images
     "::QImage::save", "::QPixmap::save", "::QImageWriter::write", "::QPicture::save",
+    # a TIFF tag libtiff refused is missing from the written file
+    "::TIFFSetField",
     # the raw library's settings files (Qt's own QSettings::sync answers nothing)
     "::BSettings::sync",
 ]
