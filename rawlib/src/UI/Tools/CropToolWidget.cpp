@@ -19,6 +19,7 @@
 #include "Asset/VersionAsset.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QInputDialog>
 #include <QListView>
 #include <QSignalBlocker>
@@ -334,9 +335,11 @@ void CropToolWidget::saveCropPreset()
     preset.name = name.trimmed();
     croppresets_combo->addItem(preset.name, preset.toString());
     croppresets_combo->setCurrentIndex(croppresets_combo->count() - 1);
-    if (!saveSettings())
-        UserPrompt::notStored(
-            tr("The crop preset \"%1\" could not be saved: it lasts until the program ends").arg(preset.name));
+    QString why;
+    if (!saveSettings(&why))
+        UserPrompt::notStored(tr("The crop preset \"%1\" could not be saved in %2 (%3): it lasts until the program "
+                                 "ends")
+                                  .arg(preset.name, QDir::toNativeSeparators(m_presetsFile), why));
 }
 
 void CropToolWidget::cropDone()
