@@ -3,6 +3,7 @@
 #include <guid.h>
 #include <json/json.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -42,7 +43,11 @@ ATApp::ATApp(std::string dbPath) : m_persister(dbPath), m_claims(dbPath)
     m_clientId = m_persister.getClientId();
     if (m_clientId.empty()) {
         GenerateClientID();
-        m_persister.setClientId(m_clientId);
+        // Unstored, the id serves this run only: the next start makes another.
+        if (!m_persister.setClientId(m_clientId))
+            std::fprintf(stderr, "The usage statistics' client id could not be stored in '%s': the next start "
+                                 "counts as another client\n",
+                         dbPath.c_str());
     }
     m_sysInfo.GetSysInfo();
 }

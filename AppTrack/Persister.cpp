@@ -44,8 +44,9 @@ int bindText(sqlite3_stmt* stmt, int index, const std::string& text)
 struct OneShot {
     OneShot(sqlite3* db, const char* sql)
     {
+        // One that cannot be prepared stays null, which every use checks.
         if (db)
-            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+            (void)sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     }
     ~OneShot() { sqlite3_finalize(stmt); }
     sqlite3_stmt* stmt = nullptr;
@@ -56,19 +57,21 @@ struct OneShot {
 Persister::Persister(std::string path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
-        sqlite3_close(m_db);
+        (void)sqlite3_close(m_db);  // the handle of a failed open holds nothing to lose
         m_db = nullptr;
         return;
     }
     // Another program's store may be writing the same file this moment: wait for it a little
     // rather than drop the event.
-    sqlite3_busy_timeout(m_db, BUSY_WAIT_MS);
+    (void)sqlite3_busy_timeout(m_db, BUSY_WAIT_MS);  // sets a wait on an open handle: it cannot fail
+    // Tables that could not be made leave their error text kept and the statements below
+    // unprepared (null), which every use checks: the store then keeps nothing and says so.
     char* message = nullptr;
-    sqlite3_exec(m_db, CREATE_TABLES_QUERY, nullptr, nullptr, &message);
+    (void)sqlite3_exec(m_db, CREATE_TABLES_QUERY, nullptr, nullptr, &message);
     takeError(message, m_errorText);
-    sqlite3_prepare_v2(m_db, INSERT_STMT, -1, &m_insert, nullptr);
-    sqlite3_prepare_v2(m_db, SELECT_STMT, -1, &m_select, nullptr);
-    sqlite3_prepare_v2(m_db, COUNT_STMT, -1, &m_count, nullptr);
+    (void)sqlite3_prepare_v2(m_db, INSERT_STMT, -1, &m_insert, nullptr);
+    (void)sqlite3_prepare_v2(m_db, SELECT_STMT, -1, &m_select, nullptr);
+    (void)sqlite3_prepare_v2(m_db, COUNT_STMT, -1, &m_count, nullptr);
     m_cachedCount = count();
 }
 
@@ -79,9 +82,10 @@ Persister::~Persister()
     sqlite3_finalize(m_count);
     if (m_db) {
         char* message = nullptr;
-        sqlite3_exec(m_db, VACUUM_STMT, nullptr, nullptr, &message);
+        // Only shrinks the file: a failure loses no event, and its text is kept.
+        (void)sqlite3_exec(m_db, VACUUM_STMT, nullptr, nullptr, &message);
         takeError(message, m_errorText);
-        sqlite3_close(m_db);
+        (void)sqlite3_close(m_db);  // its statements finalised above: nothing is pending
     }
 }
 
@@ -191,13 +195,19 @@ void Persister::removeOldestSession()
     removeSession(oldest);
 }
 
-void Persister::setClientId(std::string clientId)
+bool Persister::setClientId(std::string clientId)
 {
     OneShot insert(m_db, INSERT_CLIENT_ID_STMT);
     if (!insert.stmt)
-        return;
+        return false;
     bindText(insert.stmt, 1, clientId);
-    sqlite3_step(insert.stmt);
+    int result = sqlite3_step(insert.stmt);
+    // As for an event: refused at once when two writers meet, it waits for the other on the retry.
+    for (int retry = 0; result == SQLITE_BUSY && retry < BUSY_RETRIES; ++retry) {
+        sqlite3_reset(insert.stmt);
+        result = sqlite3_step(insert.stmt);
+    }
+    return result == SQLITE_DONE;
 }
 
 std::string Persister::getClientId()

@@ -48,7 +48,8 @@ public:
     // never one that a running program holds (its own included).
     void removeOldestSession();
     void setClaims(SessionClaims* claims) { m_claims = claims; }
-    void setClientId(std::string clientId);
+    // False when the id could not be stored (the file busy past the wait, not writable).
+    [[nodiscard]] bool setClientId(std::string clientId);
     std::string getClientId();
 
 private:

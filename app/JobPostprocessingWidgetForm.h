@@ -184,6 +184,13 @@ public:
         };
         pair(expoSlider, expoSpinBox);
         pair(deviationSlider, deviationSpinBox);
+        // A deviation typed past the slider's end is pulled back to it even when the slider
+        // stands there already (and so does not move).
+        QObject::connect(deviationSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), deviationSpinBox,
+                         [s = deviationSlider, b = deviationSpinBox](int v) {
+                             if (v > s->maximum())
+                                 b->setValue(s->maximum());
+                         });
         pair(BGSlider, BGSpinBox);
         pair(FGSlider, FGSpinBox);
         QObject::connect(jobPostprocessingRadioButton, &QRadioButton::toggled, groupBox, &QWidget::setEnabled);

@@ -98,8 +98,9 @@ QString MainWindow::jobFolderOf(const QStringList& paths)
         qDebug() << "Looking for common Job Folder:" << folder << path;
         // A plain text prefix, as the job folder has always been found.
         while (!folder.isEmpty() && !path.startsWith(folder)) {
+            // The root has no parent ("/.." is no folder): a path under none of them stops there.
             const QString next = QDir::cleanPath(folder + QStringLiteral("/.."));  // exists or not
-            folder = next == folder ? QString() : next;
+            folder = next == folder || QDir(folder).isRoot() ? QString() : next;
         }
     }
     return folder.isEmpty() ? first : folder;

@@ -117,18 +117,27 @@ void PresetFileSystemSynchronizer::savePresets()
     if (m_loading || !m_manager)
         return;
     muteWatcher();
-    if (!PresetDirectorySaver(m_manager->groups()).save(Environment::presetsLocation()))
-        reportSaveFailure();
+    PresetDirectorySaver saver(m_manager->groups());
+    if (!saver.save(Environment::presetsLocation()))
+        reportSaveFailure(saver.bothKept());
 }
 
-void PresetFileSystemSynchronizer::reportSaveFailure()
+void PresetFileSystemSynchronizer::reportSaveFailure(const QStringList& bothKept)
 {
     const QString folder = Environment::presetsLocation();
-    qWarning().noquote() << "The presets could not be saved in" << folder;
+    QString text = tr("The presets could not be saved in %1: the files there are as they were, and the changes "
+                      "last only until the program ends.").arg(folder);
+    if (!bothKept.isEmpty()) {
+        QStringList pairs;
+        for (int i = 0; i + 1 < bothKept.size(); i += 2)
+            pairs << tr("\"%1\" and \"%2\"").arg(bothKept[i], bothKept[i + 1]);
+        text = tr("The presets could not be saved in %1: a renamed group is now in two files that could not be "
+                  "removed, %2, and comes back twice at the next start unless one of them is deleted.")
+                   .arg(folder, pairs.join(QStringLiteral(", ")));
+    }
+    qWarning().noquote() << text;
     if (m_manager)
-        emit m_manager->storeFailed(
-            tr("The presets could not be saved in %1: the files there are as they were, and the changes last only "
-               "until the program ends.").arg(folder));
+        emit m_manager->storeFailed(text);
 }
 
 void PresetFileSystemSynchronizer::deleteGroup(PresetGroup* group)

@@ -37,7 +37,7 @@ signals:
 private:
     void loadPresets();
     void savePresets();
-    void reportSaveFailure();
+    void reportSaveFailure(const QStringList& bothKept = QStringList());
     void deleteGroup(PresetGroup* group);
     void addWatchedPresetFiles();
     void setupCategoryGroup(QList<PresetGroup*>& groups);

@@ -43,6 +43,8 @@ QString PresetFileNameSanitizer::sanitizeFileName(QString name)
     return name;
 }
 
+bool (*PresetDirectorySaver::s_remove)(const QString& path) = [](const QString& path) { return QFile::remove(path); };
+
 bool PresetDirectorySaver::save(QString folder)
 {
     const QDir dir(folderOrPresets(folder));
@@ -85,9 +87,14 @@ bool PresetDirectorySaver::save(QString folder)
         }
         if (copies)
             continue;
-        // The old file of a renamed group that stays would bring the group back twice.
-        if (!own.isEmpty() && own != path && !claimed.contains(own) && !QFile::remove(own) && QFileInfo::exists(own))
+        // The old file of a renamed group that stays would bring the group back twice: the new
+        // file goes again (nothing was there before it), and the next save tries once more.
+        if (!own.isEmpty() && own != path && !claimed.contains(own) && !s_remove(own) && QFileInfo::exists(own)) {
             ok = false;
+            if (!s_remove(path) && QFileInfo::exists(path))
+                m_bothKept << own << path;
+            continue;
+        }
         group->setStoredFile(path);
     }
     return ok;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class PresetGroup;
 
@@ -20,11 +21,19 @@ public:
     // Writes every writable group to its own file in the folder (the presets folder when
     // empty). A group keeps the file it came from; a group whose name gives another group's
     // file gets "Name 2.preset", "Name 3.preset" ...; a renamed group's old file is removed
-    // after the new one is written. True when every write succeeded.
+    // after the new one is written; when it cannot be, the new one goes again and the group
+    // keeps its old file, so that the folder holds what it held. True when every write succeeded.
     [[nodiscard]] bool save(QString folder = QString());
+    // Files of a renamed group that could both not be removed, old then new, after a failed save:
+    // the group comes back twice from them.
+    const QStringList& bothKept() const { return m_bothKept; }
+
+    // Tests: the removal of a file (QFile::remove by default).
+    static bool (*s_remove)(const QString& path);
 
 private:
     QList<PresetGroup*> m_groups;
+    QStringList m_bothKept;
 };
 
 class PresetDirectoryLoader {

@@ -76,7 +76,8 @@ PresetWidget::PresetWidget(QWidget* parent)
     list->setSelectionBehavior(QAbstractItemView::SelectItems);
 
     QSettings settings;
-    if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
+    // Any stored value other than 0, one below it included, starts the list.
+    if (lmv::readEnum(settings, QLatin1String(kViewKey), 0, 0, 1, 1) == 0)
         ui->thumbnailViewButton->click();
     else
         ui->listViewButton->click();

@@ -72,7 +72,7 @@ std::string readSmallFile(const char* path, size_t limit)
         if (text.size() >= limit)
             break;
     }
-    ::close(fd);
+    (void)::close(fd);  // opened for reading only: closing it loses nothing
     if (text.size() > limit)
         text.resize(limit);
     return text;
@@ -208,7 +208,7 @@ bool channelFolder(std::string& folder)
     const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                         ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
     if (fd >= 0)
-        ::close(fd);
+        (void)::close(fd);  // a lock or a folder handle: nothing was written through it
     if (!usable)
         return false;
     folder = path;
@@ -374,7 +374,7 @@ StartupLock::Result StartupLock::tryOnce()
     const std::string text = std::to_string(::getpid()) + '\n' + processName(::getpid()) + '\n' + hostName() + '\n' +
                              machineId() + '\n' + bootId() + '\n';
     if (!writeAll(fd, text.data(), text.size())) {
-        ::close(fd);
+        (void)::close(fd);  // failing already: the answer given stands
         (void)::unlink(m_path.c_str());  // failing already: a lock left half written is stale to the next
         return Failed;
     }
@@ -438,7 +438,7 @@ StartupLock::Result StartupLock::take(int limitMs, long long* holder)
                 const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
                 const bool removed = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(m_path.c_str()) == 0;
                 if (fd >= 0)
-                    ::close(fd);
+                    (void)::close(fd);  // a lock or a folder handle: nothing was written through it
                 if (removed)
                     continue;
             }
@@ -460,7 +460,7 @@ void StartupLock::release()
 {
     if (m_fd < 0)
         return;
-    ::close(m_fd);
+    (void)::close(m_fd);  // a lock or a folder handle: nothing was written through it
     m_fd = -1;
     // The lock's name goes with its holder; one already gone (taken over as stale) is no failure.
     (void)::unlink(m_path.c_str());
@@ -471,7 +471,7 @@ void StartupLock::release()
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd);  // a lock or a folder handle: nothing was written through it
 }
 
 bool InstanceLock::open(const std::string& path)
@@ -608,7 +608,7 @@ Connection::Answer Connection::awaitAnswer(int timeoutMs, std::string& answer)
 void Connection::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd);  // a socket: what it carried was answered already
     m_fd = -1;
 }
 

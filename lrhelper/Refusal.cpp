@@ -132,7 +132,7 @@ std::string reason(const std::string& path, const std::string& shown)
                         tail.assign(bytes, size_t(n));
                 }
                 if (fd >= 0)
-                    ::close(fd);
+                    (void)::close(fd);  // opened for reading only: closing it loses nothing
                 if (tail.find("\xff\xd9") == std::string::npos)
                     return quoted + " is a cut-off JPEG: its image data ends early";
             }
@@ -163,7 +163,7 @@ std::string reason(const std::string& path, const std::string& shown)
     int flags = 0;
     const bool flagged = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (fd >= 0)
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
     if (flagged && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
         return quoted + " could not be written: it is marked " +
                (flags & FS_IMMUTABLE_FL ? "immutable" : "append-only") + " (" + std::strerror(EPERM) + ")";

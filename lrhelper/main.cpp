@@ -619,7 +619,7 @@ int runHelper(int argc, char** argv, int handover)
             struct stat st;
             const int why = fd < 0 ? errno : ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO;
             if (fd >= 0)
-                ::close(fd);
+                (void)::close(fd);  // failing already: the answer given stands
             complain(QStringLiteral("the list file '%1' cannot be read: %2")
                          .arg(parser.value(listOption), QString::fromLocal8Bit(std::strerror(why))));
             lock.unlock();

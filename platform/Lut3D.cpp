@@ -1,6 +1,7 @@
 #include "Lut3D.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,21 @@ const int kLineSize = 512;
 struct LineReader {
     FILE* file;
     char line[kLineSize];
+    const char* path = "";
+    int number = 0;  // of the line read last, from 1
 
-    bool next() { return std::fgets(line, kLineSize, file) != nullptr; }
+    bool next()
+    {
+        if (!std::fgets(line, kLineSize, file))
+            return false;
+        // A line longer than the buffer is read in parts: it counts once.
+        const size_t length = std::strlen(line);
+        if (m_lineEnded)
+            ++number;
+        m_lineEnded = length > 0 && line[length - 1] == '\n';
+        return true;
+    }
+    bool m_lineEnded = true;
 
     bool isBlank() const
     {
@@ -61,9 +75,26 @@ long integerLiteral(const char* text)
     return value;
 }
 
-bool readTriple(const char* line, rgbvec* out)
+// "%f" takes "nan", "inf" and numbers past the float range (as infinities): a table of them
+// turns colours black or to extremes, so the file is refused, naming the line.
+bool finiteValues(const LineReader& in, const float* v)
 {
-    return std::sscanf(line, "%f %f %f", &out->r, &out->g, &out->b) == 3;
+    for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(v[c])) {
+            std::fprintf(stderr, "The look file '%s' is refused: line %d holds a value that is not a finite number\n",
+                         in.path, in.number);
+            return false;
+        }
+    return true;
+}
+
+bool readTriple(const LineReader& in, const char* text, rgbvec* out)
+{
+    float v[3];
+    if (std::sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]) != 3 || !finiteValues(in, v))
+        return false;
+    *out = {v[0], v[1], v[2]};
+    return true;
 }
 
 bool validSize(long size)
@@ -86,7 +117,7 @@ int parseDat(Lut3dData* lut, LineReader& in)
     for (int r = 0; r < n; ++r)
         for (int g = 0; g < n; ++g)
             for (int b = 0; b < n; ++b)
-                if (!in.nextContent() || !readTriple(in.line, &lut->lut[r][g][b]))
+                if (!in.nextContent() || !readTriple(in, in.line, &lut->lut[r][g][b]))
                     return LUT3D_ERROR_INVALIDDATA;
     return 0;
 }
@@ -105,7 +136,7 @@ int parseCubeHeader(LineReader& in)
             if (std::strncmp(rest, "MIN ", 4) != 0 && std::strncmp(rest, "MAX ", 4) != 0)
                 return LUT3D_ERROR_INVALIDDATA;
             rgbvec domain;
-            if (!readTriple(rest + 4, &domain))
+            if (!readTriple(in, rest + 4, &domain))
                 return LUT3D_ERROR_INVALIDDATA;
         }
     }
@@ -126,7 +157,7 @@ int parseCube(Lut3dData* lut, LineReader& in)
         for (int b = 0; b < n; ++b)
             for (int g = 0; g < n; ++g)
                 for (int r = 0; r < n; ++r)
-                    if (!in.nextContent() || !readTriple(in.line, &lut->lut[r][g][b]))
+                    if (!in.nextContent() || !readTriple(in, in.line, &lut->lut[r][g][b]))
                         return LUT3D_ERROR_INVALIDDATA;
     }
     return 0;
@@ -178,7 +209,8 @@ int parseM3d(Lut3dData* lut, LineReader& in)
         for (int g = 0; g < n; ++g)
             for (int b = 0; b < n; ++b) {
                 float v[3];
-                if (!in.next() || std::sscanf(in.line, "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+                if (!in.next() || std::sscanf(in.line, "%f %f %f", &v[0], &v[1], &v[2]) != 3 ||
+                    !finiteValues(in, v))
                     return LUT3D_ERROR_INVALIDDATA;
                 float* point = &lut->lut[r][g][b].r;
                 for (int c = 0; c < 3; ++c)
@@ -582,6 +614,7 @@ int lut3d_init(AVFilterContext* ctx, const char* type)
         return LUT3D_ERROR_INVALIDDATA;
 
     LineReader in{file, {}};
+    in.path = lut->path;
     int result;
     if (!type)
         result = LUT3D_ERROR_INVAL;

@@ -16,9 +16,10 @@ fails the check. A translation unit clang cannot read fails it as well: its site
 
 A translation unit costs clang-tidy about 3 s of one processor; what it found is kept in a cache
 (--cache, default ~/.cache/lmv-unused-results) under a key made of the tool's version, the checks,
-the compile command and the contents of the source and of every header the build's dependency log
-(ninja -t deps) names for its object, so that only what changed is read again. A unit with no
-dependency record (not built yet) is always read.
+the compile command and the contents of the source, together with the contents of every header
+the compiler reads for it as it was read (asked of the compiler itself, -M, not of the last
+build's dependency log, which misses a header a unit newly includes until it is built): a kept
+result stands only while each of them is as it was.
 """
 import argparse
 import concurrent.futures
@@ -52,12 +53,21 @@ CHECKED = [
     "::write", "::pwrite", "::ftruncate", "::rename", "::renameat", "::remove", "::unlink",
     "::mkdir", "::rmdir", "::link", "::linkat", "::symlink",
     "::std::fopen", "::std::fwrite", "::std::fclose",
-    "::std::rename", "::std::remove",
+    "::std::rename", "::std::remove", "::close",
     # statements
     "::QSqlQuery::exec", "::QSqlQuery::execBatch", "::QSqlDatabase::open",
     "::QSqlDatabase::transaction", "::QSqlDatabase::commit", "::QSqlDatabase::rollback",
+    # SQLite's own interface (the usage store): a step, an exec or an open that failed stored nothing
+    "::sqlite3_open", "::sqlite3_open_v2", "::sqlite3_exec", "::sqlite3_step", "::sqlite3_prepare_v2",
+    "::sqlite3_prepare_v3", "::sqlite3_close", "::sqlite3_close_v2", "::sqlite3_bind_text",
+    "::sqlite3_bind_int", "::sqlite3_bind_int64", "::sqlite3_bind_blob", "::sqlite3_bind_double",
+    "::sqlite3_busy_timeout", "::sqlite3_wal_checkpoint_v2",
+    # outside programs: a wait that timed out left the program running, its output unread
+    "::QProcess::waitForFinished",
     # images
     "::QImage::save", "::QPixmap::save", "::QImageWriter::write", "::QPicture::save",
+    # a TIFF tag libtiff refused is missing from the written file
+    "::TIFFSetField",
     # the raw library's settings files (Qt's own QSettings::sync answers nothing)
     "::BSettings::sync",
 ]
@@ -108,29 +118,25 @@ def tidy_version(tidy):
     return subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout.strip()
 
 
-def object_deps(build):
-    """{object path relative to the build folder: [dependency paths]} from ninja's log."""
-    done = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, errors="replace")
-    deps, current = {}, None
-    for line in done.stdout.splitlines():
-        if not line.strip():
-            current = None
-        elif not line.startswith(" "):
-            # A record older than its object's inputs still names what they included: the key
-            # hashes their contents, so a changed one is read again.
-            current = line.split(":", 1)[0]
-            deps[current] = []
-        elif current is not None:
-            deps[current].append(os.path.normpath(os.path.join(build, line.strip())))
-    return deps
-
-
-def object_of(entry):
-    words = shlex.split(entry["command"]) if "command" in entry else entry.get("arguments", [])
-    for i, word in enumerate(words[:-1]):
-        if word == "-o":
-            return words[i + 1]
-    return None
+def unit_deps(entry):
+    """The files the compiler reads for the unit as it stands now (its -M list), or None."""
+    words = shlex.split(entry["command"]) if "command" in entry else list(entry.get("arguments", []))
+    if words and os.path.basename(words[0]) == "ccache":
+        words = words[1:]
+    command, skip = [], False
+    for word in words:
+        if skip:
+            skip = False
+        elif word in ("-o", "-MT", "-MF", "-MQ"):
+            skip = True
+        elif word not in ("-c", "-MD", "-MMD"):
+            command.append(word)
+    command[1:1] = ["-M"]
+    done = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True, errors="replace")
+    if done.returncode != 0 or ":" not in done.stdout:
+        return None
+    text = done.stdout.split(":", 1)[1].replace("\\\n", " ")
+    return sorted({os.path.realpath(os.path.join(entry["directory"], word)) for word in text.split()})
 
 
 class Cache:
@@ -150,33 +156,35 @@ class Cache:
                 self.hashes[path] = "missing"
         return self.hashes[path]
 
-    def key(self, entry, deps):
-        if not self.folder or not deps:
+    def key(self, entry, source):
+        if not self.folder:
             return None
         h = hashlib.sha256(self.salt.encode())
         h.update(entry.get("command", " ".join(entry.get("arguments", []))).encode())
-        for path in sorted(set(deps)):
-            h.update(path.encode() + b"\0" + self.digest(path).encode())
+        h.update(source.encode() + b"\0" + self.digest(source).encode())
         return h.hexdigest()
 
     def get(self, key):
+        """The sites kept under the key while every file the unit read is as it was, else None."""
         if not key:
             return None
         path = os.path.join(self.folder, key)
         try:
             with open(path, encoding="utf-8") as f:
                 found = json.load(f)
+            if not isinstance(found, dict) or any(self.digest(p) != d for p, d in found["read"].items()):
+                return None
             os.utime(path)
-            return [tuple(s) for s in found]
-        except (OSError, ValueError):
+            return [tuple(s) for s in found["sites"]]
+        except (OSError, ValueError, KeyError, AttributeError):
             return None
 
-    def put(self, key, sites):
-        if not key:
+    def put(self, key, sites, read):
+        if not key or read is None:
             return
         temp = os.path.join(self.folder, key + ".%d.tmp" % os.getpid())
         with open(temp, "w", encoding="utf-8") as f:
-            json.dump(sorted(sites), f)
+            json.dump({"read": {p: self.digest(p) for p in read}, "sites": sorted(sites)}, f)
         os.replace(temp, os.path.join(self.folder, key))
 
     def prune(self, days=30):
@@ -192,7 +200,10 @@ class Cache:
                 pass
 
 
-def run_one(tidy, build, root, source):
+def run_one(tidy, build, root, source, entry, cache):
+    # What the unit reads is taken before clang-tidy reads it: a header changed in between is
+    # then seen as changed at the next run.
+    read = unit_deps(entry) if cache.folder else None
     done = subprocess.run(
         [tidy, "-p", build, "--quiet", "--checks=" + CHECKS, "--config=" + config(),
          "--header-filter=" + header_filter(root), "--extra-arg=-Wno-unknown-warning-option", source],
@@ -208,7 +219,7 @@ def run_one(tidy, build, root, source):
             unread.append(line)
     if done.returncode != 0 and not sites and not unread:
         unread.append(done.stderr.strip().splitlines()[-1] if done.stderr.strip() else "clang-tidy failed")
-    return source, sites, unread
+    return source, sites, unread, read
 
 
 def source_line(path, line):
@@ -250,8 +261,7 @@ def main():
     sources = sorted(units)
     tidy = tidy_program()
     cache = Cache(args.cache, "\n".join([tidy_version(tidy), CHECKS, config(), header_filter(args.root)]))
-    deps = object_deps(args.build) if args.cache else {}
-    keys = {s: cache.key(units[s], deps.get(object_of(units[s]) or "")) for s in sources}
+    keys = {s: cache.key(units[s], s) for s in sources}
     sites, unread, kept = set(), [], 0
     todo = []
     for source in sources:
@@ -262,12 +272,13 @@ def main():
             kept += 1
             sites.update(found)
     with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
-        for source, found, errors in pool.map(lambda s: run_one(tidy, args.build, args.root, s), todo):
+        for source, found, errors, read in pool.map(
+                lambda s: run_one(tidy, args.build, args.root, s, units[s], cache), todo):
             found = [s for s in found if is_product(s[0], args.root)]
             sites.update(found)
             unread.extend(f"{os.path.relpath(source, args.root)}: {e}" for e in errors)
             if not errors:
-                cache.put(keys[source], found)
+                cache.put(keys[source], found, read)
     cache.prune()
 
     root = os.path.realpath(args.root)

@@ -16,8 +16,11 @@ fi
 # they leave idle, and its list is printed after theirs.
 mkdir -p "$build/Testing"
 unused_log="$build/Testing/unused-results.log"
-nice -n 10 python3 "$root/scripts/check_unused_results.py" --build "$build" --jobs "$(nproc)" >"$unused_log" 2>&1 &
+# In a process group of its own, so that a run that ends early ends the check and its clang-tidy
+# processes with it.
+setsid nice -n 10 python3 "$root/scripts/check_unused_results.py" --build "$build" --jobs "$(nproc)" >"$unused_log" 2>&1 &
 unused_pid=$!
+unused_done=0
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 # No test keeps anything in the user's home, settings, data or cache: what one kept there, the
@@ -47,18 +50,26 @@ retry_report() {
   [ -f "$console" ] && python3 "$root/scripts/retry_report.py" --title "main run" "$console"
   return 0
 }
-trap 'retry_report; rm -rf "$sentinel"' EXIT
+end_unused() {
+  if [ "$unused_done" = 0 ]; then
+    kill -- -"$unused_pid" 2>/dev/null || true
+  fi
+  return 0
+}
+trap 'retry_report; end_unused; rm -rf "$sentinel"' EXIT
 mkdir -p "$build/Testing"
+status=0
+# A failing case fails the run, after the check's list is printed too.
 (
   export HOME="$sentinel/home"
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
-)
-status=0
+) || status=1
 home_report || status=1
 if ! wait "$unused_pid"; then
   status=1
 fi
+unused_done=1
 cat "$unused_log"
 rm -rf "$sentinel"
 # Two sanitizer stages, each in its own build folder with its own compiler cache (build-asan,

@@ -162,7 +162,7 @@ QString SingleApplication::channelFolder(QString* error)
     const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                         ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
     if (fd >= 0)
-        ::close(fd);
+        (void)::close(fd);  // a lock or a folder handle: nothing was written through it
     if (!usable)
         return fail(QStringLiteral("'%1' is not a private folder of the user's own").arg(path));
     return path;
@@ -283,7 +283,7 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
             unlockDecision();
     }
     if (lockFd >= 0) {
-        ::close(lockFd);
+        (void)::close(lockFd);  // a lock or a folder handle: nothing was written through it
         lockFd = -1;
     }
     if (runningInstance == this)

@@ -149,12 +149,30 @@ TEST(Persister, ClientIdIsOneRow)
     {
         Persister store(db);
         EXPECT_EQ(store.getClientId(), "");
-        store.setClientId("first");
-        store.setClientId("second");
+        EXPECT_TRUE(store.setClientId("first"));
+        EXPECT_TRUE(store.setClientId("second"));
         EXPECT_EQ(store.getClientId(), "second");
     }
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM config;"), 1);
     EXPECT_EQ(Persister(db).getClientId(), "second");
+}
+
+// A client id the file does not take (another writer holds it past the wait) is answered as not
+// stored; once the file is free the same write stores it.
+TEST(Persister, AClientIdTheFileDoesNotTakeIsNotStored)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    Persister store(db);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.setClientId("held")) << "the other writer holds the file";
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(store.getClientId(), "");
+    EXPECT_TRUE(store.setClientId("free"));
+    EXPECT_EQ(store.getClientId(), "free");
 }
 
 TEST(Persister, AStoreThatCannotOpenKeepsNothing)
@@ -163,7 +181,7 @@ TEST(Persister, AStoreThatCannotOpenKeepsNothing)
     for (const std::string& path : {dir.file("missing/folder/metrics.db"), dir.path /* a folder */}) {
         Persister store(path);
         EXPECT_NE(store.storeEvent("{}", "s"), SQLITE_DONE) << path;
-        store.setClientId("id");
+        EXPECT_FALSE(store.setClientId("id")) << "nothing was stored";
         store.removeOldestSession();
         EXPECT_TRUE(store.getEvents().empty());
         EXPECT_EQ(store.countEvents(), 0);

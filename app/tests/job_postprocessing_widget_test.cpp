@@ -176,6 +176,11 @@ TEST_F(BalancingPanel, ReadParamsSendsNothingButReenablesApply)
     EXPECT_TRUE(ui->SyncAllBGButton->isEnabled());
     EXPECT_EQ(ui->expoSlider->value(), -7);
     EXPECT_EQ(ui->deviationSpinBox->value(), 20);
+    // With the slider at its end already, a value typed past it is pulled back all the same.
+    for (int typed : {21, 99}) {
+        ui->deviationSpinBox->setValue(typed);
+        EXPECT_EQ(ui->deviationSpinBox->value(), 20) << typed;
+    }
     EXPECT_TRUE(ui->BGSlider->styleSheet().contains("red"));
     EXPECT_TRUE(ui->BGEnablecheckBox->isChecked());
 

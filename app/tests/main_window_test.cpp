@@ -1400,7 +1400,11 @@ TEST(MainWindowJobFolder, ShortensTheFirstFoldersTextUntilEveryPathStartsWithIt)
                           Case{{"/pics/ab/1.jpg", "/pics/a/2.jpg"}, "/pics"},
                           Case{{"/pics/a/2.jpg", "/pics/ab/1.jpg"}, "/pics/a"},  // a text prefix
                           Case{{"/pics/a/1.jpg"}, "/pics/a"},
-                          Case{{"/x/1.jpg", "/y/2.jpg"}, "/"}})
+                          Case{{"/x/1.jpg", "/y/2.jpg"}, "/"},
+                          // A relative or empty path (a dropped link to no local file) is under no
+                          // folder: the search stops at the root and keeps the first folder.
+                          Case{{"/pics/a/1.jpg", "b.jpg"}, "/pics/a"},
+                          Case{{"/pics/a/1.jpg", ""}, "/pics/a"}})
         EXPECT_EQ(MainWindow::jobFolderOf(c.paths), c.folder) << c.paths.join(' ').toStdString();
 }
 

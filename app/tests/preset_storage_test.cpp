@@ -133,6 +133,54 @@ TEST_F(FolderTest, ARenamedGroupReplacesItsFile)
     EXPECT_FALSE(PresetGroupDeleter(loaded.get()).deleteGroup());
 }
 
+// A renamed group whose old file cannot be removed leaves the folder as it was (one group at the
+// next load), keeps its old file for the next try, and names both files when neither goes.
+TEST_F(FolderTest, ARenamedGroupWhoseOldFileStaysIsNotSavedTwice)
+{
+    std::unique_ptr<PresetGroup> g(group(QStringLiteral("Old Name")));
+    ASSERT_TRUE(PresetDirectorySaver({g.get()}).save());
+    const QByteArray before = readAll(folder + "Old Name.preset");
+    PresetDirectoryLoader loader;
+    loader.load();
+    ASSERT_EQ(loader.groups().size(), 1);
+    std::unique_ptr<PresetGroup> loaded(loader.groups()[0]);
+    loaded->setName(QStringLiteral("New Name"), QStringLiteral("user"));
+    struct Case {
+        const char* what;
+        bool (*remove)(const QString&);
+        QStringList files;
+        bool bothNamed;
+    };
+    const Case cases[] = {
+        {"the old file cannot be removed", [](const QString& path) {
+             return path.endsWith(QLatin1String("Old Name.preset")) ? false : QFile::remove(path);
+         }, {"Old Name.preset"}, false},
+        {"no file can be removed", [](const QString&) { return false; }, {"New Name.preset", "Old Name.preset"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetDirectorySaver::s_remove = c.remove;
+        PresetDirectorySaver saver({loaded.get()});
+        const bool saved = saver.save();
+        PresetDirectorySaver::s_remove = [](const QString& path) { return QFile::remove(path); };
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(filesIn(folder), c.files);
+        EXPECT_EQ(readAll(folder + "Old Name.preset"), before);
+        EXPECT_EQ(QFileInfo(loaded->storedFile()).fileName(), QStringLiteral("Old Name.preset"));
+        const QStringList both = {folder + "Old Name.preset", folder + "New Name.preset"};
+        EXPECT_EQ(saver.bothKept(), c.bothNamed ? both : QStringList());
+        if (!c.bothNamed) {
+            PresetDirectoryLoader again;
+            again.load();
+            EXPECT_EQ(again.groups().size(), 1) << "the group comes back once";
+            qDeleteAll(again.groups());
+        }
+        QFile::remove(folder + "New Name.preset");
+    }
+    ASSERT_TRUE(PresetDirectorySaver({loaded.get()}).save()) << "the next save tries again";
+    EXPECT_EQ(filesIn(folder), QStringList{"New Name.preset"});
+}
+
 TEST_F(FolderTest, AForeignFileOfTheSameNameIsNotOverwritten)
 {
     ASSERT_TRUE(writeAll(folder + "Notes.preset", "not a preset file"));

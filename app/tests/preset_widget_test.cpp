@@ -59,7 +59,8 @@ TEST_F(PresetWidgetFixture, StoredViewChoiceSelectsTheViewAndSwitchingWritesIt)
         QVariant stored;
         bool listShown;
     };
-    for (const Case& c : {Case{QVariant(), false}, Case{0, false}, Case{1, true}, Case{7, true}}) {
+    for (const Case& c : {Case{QVariant(), false}, Case{0, false}, Case{1, true}, Case{7, true},
+                          Case{-1, true}, Case{-3, true}}) {
         QSettings s;
         if (c.stored.isValid())
             s.setValue(QStringLiteral("PresetPanelView"), c.stored);

@@ -48,7 +48,7 @@ inline int lockedUnnamed(const std::string& path, std::string& temporary)
         if (!temporary.empty())
             // Clean-up of a temporary or of a failed step: the answer already given stands.
             (void)::unlink(temporary.c_str());
-        ::close(fd);
+        (void)::close(fd);  // failing already: the answer given stands
         errno = error;
         return -1;
     }
@@ -86,7 +86,7 @@ inline int takeClaim(const std::string& path, bool make = true)
             struct stat held, named;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 const int error = errno;
-                ::close(fd);
+                (void)::close(fd);  // failing already: the answer given stands
                 errno = error;
                 return -1;
             }
@@ -94,7 +94,7 @@ inline int takeClaim(const std::string& path, bool make = true)
             if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
                 held.st_dev == named.st_dev)
                 return fd;
-            ::close(fd);
+            (void)::close(fd);  // a lock or a folder handle: nothing was written through it
             continue;
         }
         if (errno != ENOENT || !make)
@@ -106,7 +106,7 @@ inline int takeClaim(const std::string& path, bool make = true)
         if (claimdetail::linkIn(fd, temporary, path))
             return fd;
         const int error = errno;
-        ::close(fd);
+        (void)::close(fd);  // failing already: the answer given stands
         if (error != EEXIST) {
             errno = error;
             return -1;
@@ -125,7 +125,7 @@ inline void releaseClaim(int fd, const std::string& path, bool remove)
     if (remove)
         // A claim left behind names a process that is gone, and the next claim takes it over.
         (void)::unlink(path.c_str());
-    ::close(fd);
+    (void)::close(fd);  // a lock or a folder handle: nothing was written through it
 }
 
 }  // namespace lmv

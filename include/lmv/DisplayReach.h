@@ -47,7 +47,7 @@ inline bool waylandReachable()
     if (fd < 0)
         return false;
     const bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
+    (void)::close(fd);  // a socket: what it carried was answered already
     return reached;
 }
 

@@ -52,14 +52,14 @@ inline int openRegularFile(const char* path, std::string* why = nullptr)
         const int code = errno;
         if (why)
             *why = std::string("cannot be read: ") + std::strerror(code);
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
         errno = code;
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         if (why)
             *why = notRegularReason(st.st_mode);
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
         return -1;
     }
@@ -79,7 +79,7 @@ inline FILE* openRegularStream(const char* path, std::string* why = nullptr)
     FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         const int code = errno;
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
         if (why)
             *why = std::string("cannot be read: ") + std::strerror(code);
         errno = code;
@@ -101,13 +101,13 @@ inline bool readRegularFile(const char* path, std::string& bytes, std::string* w
     if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) > limit) {
         if (why)
             *why = "is too large to be read";
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
         return false;
     }
     try {
         bytes.resize(size_t(st.st_size));
     } catch (...) {
-        ::close(fd);  // memory ran short: passed on, with the file closed
+        (void)::close(fd);  // memory ran short: passed on, with the file (read only) closed
         throw;
     }
     size_t got = 0;
@@ -119,13 +119,13 @@ inline bool readRegularFile(const char* path, std::string& bytes, std::string* w
             if (why)
                 *why = n == 0 ? std::string("was cut short while it was read")
                               : std::string("cannot be read: ") + std::strerror(errno);
-            ::close(fd);
+            (void)::close(fd);  // opened for reading only: closing it loses nothing
             bytes.clear();
             return false;
         }
         got += size_t(n);
     }
-    ::close(fd);
+    (void)::close(fd);  // opened for reading only: closing it loses nothing
     return true;
 }
 

@@ -28,7 +28,7 @@ inline bool openRegular(QFile& file, QString* why = nullptr, QIODevice::OpenMode
     const bool ok = ::fstat(fd, &looked) == 0 && file.open(mode | QIODevice::ReadOnly) &&
                     ::fstat(file.handle(), &opened) == 0 && opened.st_dev == looked.st_dev &&
                     opened.st_ino == looked.st_ino;
-    ::close(fd);
+    (void)::close(fd);  // a probe opened for reading: the file itself is read through the QFile
     if (!ok) {
         if (why)
             *why = QStringLiteral("cannot be read: ") + (file.isOpen() ? QStringLiteral("it was replaced while it was opened")

@@ -21,7 +21,7 @@ inline TIFF* openRegularTiff(const char* path, const char* mode = "r", TIFFOpenO
     const std::string unmapped = std::string(mode) + "m";
     TIFF* tif = options ? TIFFFdOpenExt(fd, path, unmapped.c_str(), options) : TIFFFdOpen(fd, path, unmapped.c_str());
     if (!tif)
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
     return tif;
 }
 

@@ -1,6 +1,6 @@
-// A look file may hold values outside 0..1, infinities and NaNs ("%f" reads them all): 8-bit pixels
-// through the table give the rule's bytes for each, however the row is worked (the wide path takes
-// eight 4-sample pixels at a time at strength 100, the rest one at a time).
+// A look file may hold values outside 0..1: 8-bit pixels through the table give the rule's bytes
+// for each, however the row is worked (the wide path takes eight 4-sample pixels at a time at
+// strength 100, the rest one at a time). One holding a value that is no finite number is refused.
 #include "Lut3D.h"
 
 #include <QFile>
@@ -33,10 +33,10 @@ uint8_t sampleOf(float v)
 
 TEST(Lut3DOutsideValues, EightBitPixelsGiveTheRuleForEveryTableValue)
 {
-    // Corners: NaN, both infinities, far outside, just outside, and values whose product with 255
+    // Corners: far outside, just outside, the float range's ends, and values whose product with 255
     // lies just under, on and just over a whole number.
-    const char* corners[8] = {"nan 0.5 -inf", "inf -0.0001 1.0001", "1e30 -1e30 0.2",   "0.0039215684 0.99999994 0.5",
-                              "0.2 0.4 0.6",  "-nan 1 0",           "0.0078431377 0.011764706 1", "0.5 inf nan"};
+    const char* corners[8] = {"-3e38 0.5 -1e30", "3e38 -0.0001 1.0001", "1e30 -1e30 0.2",   "0.0039215684 0.99999994 0.5",
+                              "0.2 0.4 0.6",  "-0.0 1 0",           "0.0078431377 0.011764706 1", "0.5 1e20 -1e20"};
     std::string cube = "TITLE \"outside\"\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n\n";
     for (const char* c : corners)
         cube += std::string(c) + "\n";
@@ -83,6 +83,49 @@ TEST(Lut3DOutsideValues, EightBitPixelsGiveTheRuleForEveryTableValue)
             EXPECT_EQ(got[2], sampleOf(v.b)) << "pixel " << i << " blue of " << v.b;
             EXPECT_EQ(p[3], uint8_t(i * 7)) << "pixel " << i << "'s alpha";
         }
+    }
+}
+
+// "%f" reads "nan", "inf" and numbers past the float range as such: a table of them turns grey
+// black or magenta, so the file is refused and its line named, in each format.
+TEST(Lut3DOutsideValues, AValueThatIsNoFiniteNumberRefusesTheFileNamingItsLine)
+{
+    struct Case {
+        const char* what;
+        const char* type;
+        std::string text;
+        int line;
+    };
+    const std::string cube = "LUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n\n";
+    const std::string fine = "0 0 0\n";
+    std::string seven;
+    for (int i = 0; i < 7; ++i)
+        seven += fine;
+    const Case cases[] = {
+        {"nan", "cube", cube + "nan nan nan\n" + seven, 5},
+        {"overflow", "cube", cube + fine + "1e39 -1e39 1e39\n" + fine + fine + fine + fine + fine + fine, 6},
+        {"infinity", "cube", cube + seven + "0 -inf 0\n", 12},
+        {"in the domain", "cube", "LUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 nan 1\n\n" + fine + seven, 3},
+        {"dat", "dat", "3DLUTSIZE 2\n" + fine + fine + fine + "inf 0 0\n" + fine + fine + fine + fine, 5},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("bad.") + QLatin1String(c.type));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text.data(), qint64(c.text.size()));
+        f.close();
+        Context ctx(createLutContext());
+        ASSERT_TRUE(ctx);
+        std::strncpy(ctx->priv->path, path.toUtf8().constData(), LUT3D_PATH_SIZE - 1);
+        testing::internal::CaptureStderr();
+        const int result = lut3d_init(ctx.get(), c.type);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, LUT3D_ERROR_INVALIDDATA);
+        EXPECT_NE(said.find("'" + path.toStdString() + "' is refused: line " + std::to_string(c.line) + " "),
+                  std::string::npos)
+            << said;
     }
 }
 

@@ -28,6 +28,23 @@ bool keep(FILE* f, Store& s, const char* p) {
 HEADER_KEPT = "#include <cstdio>\ninline bool close(FILE* f) { return std::fclose(f) == 0; }\n"
 HEADER_DROPPED = "#include <cstdio>\ninline bool close(FILE* f) { std::fclose(f); return true; }\n"
 TEST = "#include <cstdio>\nvoid t(FILE* f) { fclose(f); }\n"
+# The calls of the library list the compiler cannot see, declared as their headers declare them.
+LIBRARY_CALLS = """\
+extern "C" int close(int);
+struct sqlite3; struct sqlite3_stmt; struct tiff;
+extern "C" int sqlite3_step(sqlite3_stmt*);
+extern "C" int sqlite3_exec(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**);
+extern "C" int TIFFSetField(tiff*, unsigned, ...);
+class QProcess { public: bool waitForFinished(int msecs = 30000); };
+void calls(int fd, sqlite3* db, sqlite3_stmt* s, tiff* t, QProcess& p) {
+    close(fd);                               // line 8
+    sqlite3_step(s);                         // line 9
+    sqlite3_exec(db, "", nullptr, nullptr, nullptr);
+    TIFFSetField(t, 256u, 1);                // line 11
+    p.waitForFinished();                     // line 12
+    if (close(fd) != 0 || sqlite3_step(s) != 0 || !TIFFSetField(t, 256u, 1) || !p.waitForFinished()) return;
+}
+"""
 
 
 @unittest.skipUnless(shutil.which("clang-tidy-14") or shutil.which("clang-tidy"), "clang-tidy is not installed")
@@ -90,6 +107,28 @@ class UnusedResults(unittest.TestCase):
         self.assertEqual(status, 1, err)
         self.assertEqual([site.rsplit(":", 1)[0] for site in listed], ["src/h.h:2"], err)
         self.assertIn("0 kept from the last run", err)
+
+    def test_a_header_a_unit_newly_includes_is_read_without_a_build(self):
+        self.write("src/a.cpp", SOURCE.replace("    fwrite(p", "    (void)fwrite(p").replace("    s.save();", "    (void)s.save();"))
+        status, listed, err = self.check()
+        self.assertEqual((status, listed), (0, []), err)
+        # The unit now includes a header the last build never saw it read; no build runs.
+        self.write("src/g.h", "#include <cstdio>\ninline void g(FILE* f) { (void)std::fclose(f); }\n")
+        self.write("src/a.cpp", "#include \"g.h\"\n" + SOURCE.replace("    fwrite(p", "    (void)fwrite(p")
+                   .replace("    s.save();", "    (void)s.save();"))
+        status, listed, err = self.check()
+        self.assertEqual((status, listed), (0, []), err)
+        self.write("src/g.h", "#include <cstdio>\ninline void g(FILE* f) { std::fclose(f); }\n")
+        status, listed, err = self.check()
+        self.assertEqual(status, 1, err)
+        self.assertEqual([site.rsplit(":", 1)[0] for site in listed], ["src/g.h:2"], err)
+
+    def test_the_library_list_holds_close_sqlite_tiff_and_process_waits(self):
+        self.write("src/a.cpp", LIBRARY_CALLS)
+        status, listed, err = self.check()
+        self.assertEqual(status, 1, err)
+        self.assertEqual([site.rsplit(":", 1)[0] for site in listed],
+                         ["src/a.cpp:10", "src/a.cpp:11", "src/a.cpp:12", "src/a.cpp:8", "src/a.cpp:9"], err)
 
 
 if __name__ == "__main__":

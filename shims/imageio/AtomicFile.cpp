@@ -61,7 +61,7 @@ std::string replaceRefusal(const std::string& target, int code)
     int flags = 0;
     const bool flagged = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (fd >= 0)
-        close(fd);
+        (void)close(fd);  // opened for reading only: closing it loses nothing
     if (!flagged || (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) == 0)
         return errnoText(code);
     return std::string("it is marked ") + (flags & FS_IMMUTABLE_FL ? "immutable" : "append-only") + " (" +
@@ -126,7 +126,7 @@ AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {}
 AtomicFile::~AtomicFile()
 {
     if (m_fd >= 0)
-        close(m_fd);
+        (void)close(m_fd);  // never committed: the temporary goes, nothing of it is kept
     if (!m_committed && !m_temp.empty())
         // Clean-up of a temporary or of a failed step: the answer already given stands.
         (void)unlink(m_temp.c_str());
@@ -299,14 +299,14 @@ bool AtomicFile::commit(std::string& error)
         return false;
     }
     m_committed = true;
-    close(m_fd);
+    (void)close(m_fd);  // flushed and checked before: the close has nothing left to report
     m_fd = -1;
     // The rename itself reaches the disk only with the folder.
     const int dir = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         // Some file systems cannot flush a folder; the file itself was flushed and checked.
         (void)fsync(dir);
-        close(dir);
+        (void)close(dir);  // a folder opened to be flushed: nothing was written through it
     }
     return true;
 }

@@ -58,7 +58,7 @@ TIFF* openForReading(const std::string& path, ReadMessages& messages, std::strin
     }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
         why = "out of memory";
         return nullptr;
     }
@@ -66,7 +66,7 @@ TIFF* openForReading(const std::string& path, ReadMessages& messages, std::strin
     TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!tif)
-        ::close(fd);
+        (void)::close(fd);  // opened for reading only: closing it loses nothing
     return tif;
 }
 
@@ -303,22 +303,30 @@ bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint
         error = lastError();
         return false;
     }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bitsPerSample));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, image.bitsPerSample == 8 ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
+    // A tag libtiff refused would be missing from the file: it fails the write.
+    bool tagsSet = true;
+    const auto set = [&](auto... values) {
+        if (TIFFSetField(tif, values...) != 1)
+            tagsSet = false;
+    };
+    set(TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+    set(TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+    set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels));
+    set(TIFFTAG_BITSPERSAMPLE, uint16_t(image.bitsPerSample));
+    set(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    set(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    set(TIFFTAG_COMPRESSION, image.bitsPerSample == 8 ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
     if (!options.iccProfile.empty())
-        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(options.iccProfile.size()), options.iccProfile.data());
+        set(TIFFTAG_ICCPROFILE, uint32_t(options.iccProfile.size()), options.iccProfile.data());
     if (image.channels == 4) {
         const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+        set(TIFFTAG_EXTRASAMPLES, 1, &alpha);
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    bool ok = true;
+    set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    bool ok = tagsSet;
+    if (!tagsSet)
+        error = t_tiffError.empty() ? std::string("a TIFF tag could not be set") : t_tiffError;
     for (int y = 0; y < image.height && ok; ++y) {
         if (!line.empty())  // a picture of no columns has no row to copy
             memcpy(line.data(), image.row(y), line.size());
@@ -326,7 +334,7 @@ bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint
     }
     ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);
-    if (!ok)
+    if (!ok && error.empty())
         error = lastError();
     return ok;
 }

@@ -263,7 +263,7 @@ void removeLitter(const QString& folder)
             named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             // Clean-up of a temporary or of a failed step: the answer already given stands.
             (void)::unlink(path.constData());
-        ::close(fd);
+        (void)::close(fd);  // failing already: the answer given stands
     }
     ::closedir(d);
 }
@@ -278,7 +278,7 @@ struct TemporaryTiff {
         if (!path.isEmpty())
             SafeFileCommit::discard(path);
         if (fd >= 0)
-            ::close(fd);
+            (void)::close(fd);  // failing already: the answer given stands
     }
     // False, with errno set, when the folder takes no file; where the file system has no unnamed
     // files, the file is made by name() instead.
@@ -405,19 +405,27 @@ struct TiffOutput {
         tiff = TIFFFdOpen(copy, QFile::encodeName(target).constData(), "w");
         if (!tiff) {
             const int why = errno;
-            ::close(copy);
+            (void)::close(copy);  // failing already: the answer given stands
             return failed(why);
         }
+        // A tag libtiff refused would be missing from the file: the write fails.
+        bool tagsSet = true;
+        const auto set = [&](auto... values) {
+            if (TIFFSetField(tiff, values...) != 1)
+                tagsSet = false;
+        };
         // libtiff takes the profile only before the first strip.
         if (!icc.isEmpty())
-            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kStripRows));
+            set(TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+        set(TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        set(TIFFTAG_IMAGELENGTH, uint32_t(h));
+        set(TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+        set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        set(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        set(TIFFTAG_ROWSPERSTRIP, uint32_t(kStripRows));
+        if (!tagsSet)
+            return failed(EINVAL);
         return true;
     }
     bool failed(int why)

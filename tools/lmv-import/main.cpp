@@ -176,7 +176,7 @@ public:
     ~FolderLock()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            (void)::close(m_fd);  // a lock or a folder handle: nothing was written through it
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -450,7 +450,7 @@ void walk(const QByteArray& root, bool recurse, bool probe, QList<Entry>& entrie
                 return;
             }
             if (fd >= 0)
-                ::close(fd);
+                (void)::close(fd);  // opened for reading only: closing it loses nothing
             entries << Entry{Entry::Photograph, rel, QString(), true};
             return;
         }
@@ -805,7 +805,10 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings, sortDate);
     if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db))
         return skip("no version could be made for it");
-    master->write(BaseAssetPtr());
+    // The catalogue holds the version: a sidecar not written is said (by the writer) and kept due.
+    if (!master->write(BaseAssetPtr()))
+        std::fprintf(stderr, "lmv-import: the XMP sidecar of %s could not be written\n",
+                     QFile::encodeName(folderPath + "/" + name).constData());
     // A file that embeds no thumbnail has it developed from its version, as the program's grid
     // asks for it.
     if (!thumb->valid()) {
@@ -1307,7 +1310,7 @@ QString unwritableFolder(const QString& folder)
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return AssetDB::fileErrorText(errno);
-    ::close(fd);
+    (void)::close(fd);  // an empty probe file: it holds nothing to lose
     // Clean-up of a temporary or of a failed step: the answer already given stands.
     (void)::unlink(probe.constData());
     return QString();

@@ -283,7 +283,7 @@ bool degrade(const Rgb8& in, const Degradation& d, Rgb8& out, std::string& error
             error = "cannot make a temporary file";
             return false;
         }
-        close(fd);
+        (void)close(fd);  // an empty probe file: it holds nothing to lose
         const std::string path = std::string(name) + ".jpg";
         io::WriteOptions wo;
         wo.jpegQuality = int(d.a);

@@ -1,5 +1,8 @@
 #include "Asset/CSelectiveColorData.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QTextStream>
 
 #include <algorithm>
@@ -94,6 +97,10 @@ void CSelectiveColorData::setData(const QString& text)
         QString w1, w2;
         double degree = 0;
         line >> w1 >> w2 >> degree;
+        // The text reads "nan" and "1e300" as numbers: a degree that is none ends the reading as
+        // an unknown one does.
+        if (!std::isfinite(degree))
+            return;
         int index = fixedIndex(degree);
         if (index < 0) {
             index = dataIndexForHue(degree);
@@ -103,13 +110,28 @@ void CSelectiveColorData::setData(const QString& text)
         }
         Range& r = m_ranges[index];
         QString sep, key, eq;
-        double* doubles[] = {&r.hue, &r.saturation, &r.lightness, &r.window, &r.distance, &r.saturationFalloff,
-                             &r.valueFalloff};
-        for (double* d : doubles)
-            line >> sep >> key >> eq >> *d;
+        // Each value held to what its control makes (the panel shows them as whole numbers): one
+        // that is no number takes the default.
+        const Range defaults;
+        const struct {
+            double* value;
+            double fallback, low, high;
+        } doubles[] = {{&r.hue, defaults.hue, -180, 180},
+                       {&r.saturation, defaults.saturation, -100, 100},
+                       {&r.lightness, defaults.lightness, -100, 100},
+                       {&r.window, defaults.window, 0, 120},
+                       {&r.distance, defaults.distance, 0, 180},
+                       {&r.saturationFalloff, defaults.saturationFalloff, 0, 1},
+                       {&r.valueFalloff, defaults.valueFalloff, 0, 1}};
+        for (const auto& d : doubles) {
+            line >> sep >> key >> eq >> *d.value;
+            *d.value = std::isfinite(*d.value) ? std::min(std::max(*d.value, d.low), d.high) : d.fallback;
+        }
         int* ints[] = {&r.red, &r.green, &r.blue};
-        for (int* v : ints)
+        for (int* v : ints) {
             line >> sep >> key >> eq >> *v;
+            *v = std::min(std::max(*v, 0), 255);
+        }
         int mask = 0;
         line >> sep >> key >> eq >> mask;
         r.showMask = mask != 0;

@@ -158,20 +158,27 @@ TMReturnStatus DNGWriter::writeFile()
     TIFF* tif = out.tif;
     TIFFMergeFieldInfo(tif, xtiffFieldInfo, xtiffFieldInfoCount);
 
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(32803));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(std::max<int>(1, std::min<int>(8, info.orientation))));
+    // A tag libtiff refused would be missing from the file (its sizes, its colour data): such a
+    // file is not made.
+    bool tagsSet = true;
+    const auto set = [&](auto... values) {
+        if (TIFFSetField(tif, values...) != 1)
+            tagsSet = false;
+    };
+    set(TIFFTAG_SUBFILETYPE, uint32_t(0));
+    set(TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    set(TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    set(TIFFTAG_IMAGELENGTH, uint32_t(height));
+    set(TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    set(TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    set(TIFFTAG_PHOTOMETRIC, uint16_t(32803));
+    set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    set(TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    set(TIFFTAG_ORIENTATION, uint16_t(std::max<int>(1, std::min<int>(8, info.orientation))));
     if (!make.isEmpty())
-        TIFFSetField(tif, TIFFTAG_MAKE, make.constData());
+        set(TIFFTAG_MAKE, make.constData());
     if (!model.isEmpty())
-        TIFFSetField(tif, TIFFTAG_MODEL, model.constData());
+        set(TIFFTAG_MODEL, model.constData());
 
     // The CFA pattern starts at the active area (the reader's clip). A 2x2 Bayer pattern is taken
     // from the reader's phase there; other patterns are written as the reader gives them.
@@ -189,24 +196,24 @@ TMReturnStatus DNGWriter::writeFile()
         repeat[1] = info.cfaRepeatCols;
         pattern.assign(info.cfaPattern, info.cfaPattern + size_t(repeat[0]) * repeat[1]);
     }
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, int(pattern.size()), pattern.data());
+    set(TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+    set(TIFFTAG_CFAPATTERN, int(pattern.size()), pattern.data());
     // No checkpoint of the directory here: writing it twice turns the 16-bit arrays set so far
     // (the CFA repeat) into the host's byte order in a big-endian file.
 
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, info.version);
+    set(TIFFTAG_DNGVERSION, info.version);
     const QByteArray unique = info.uniqueCameraModel.toLocal8Bit();
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, unique.constData());
+    set(TIFFTAG_UNIQUECAMERAMODEL, unique.constData());
     const uint32_t white = kWhiteLevel;
-    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    set(TIFFTAG_WHITELEVEL, 1, &white);
     if (info.colorMatrix1 && info.colorMatrix1Rows && info.colorMatrix1Cols)
-        TIFFSetField(tif, TIFFTAG_COLORMATRIX1, int(info.colorMatrix1Rows) * info.colorMatrix1Cols, info.colorMatrix1);
+        set(TIFFTAG_COLORMATRIX1, int(info.colorMatrix1Rows) * info.colorMatrix1Cols, info.colorMatrix1);
     if (info.colorMatrix2 && info.colorMatrix2Rows && info.colorMatrix2Cols)
-        TIFFSetField(tif, TIFFTAG_COLORMATRIX2, int(info.colorMatrix2Rows) * info.colorMatrix2Cols, info.colorMatrix2);
+        set(TIFFTAG_COLORMATRIX2, int(info.colorMatrix2Rows) * info.colorMatrix2Cols, info.colorMatrix2);
     if (info.calibrationIlluminant1)
-        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(info.calibrationIlluminant1));
+        set(TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(info.calibrationIlluminant1));
     if (info.calibrationIlluminant2)
-        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT2, uint16_t(info.calibrationIlluminant2));
+        set(TIFFTAG_CALIBRATIONILLUMINANT2, uint16_t(info.calibrationIlluminant2));
 
     // The stored samples carry the gains, so the neutral in their space carries them too.
     float gains[3];
@@ -219,11 +226,13 @@ TMReturnStatus DNGWriter::writeFile()
     }
     for (float& n : neutral)
         n /= peak;
-    TIFFSetField(tif, TIFFTAG_ANALOGBALANCE, 3, gains);
-    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    set(TIFFTAG_ANALOGBALANCE, 3, gains);
+    set(TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     const uint32_t active[4] = {uint32_t(clip.top()), uint32_t(clip.left()), uint32_t(clip.bottom() + 1),
                                 uint32_t(clip.right() + 1)};
-    TIFFSetField(tif, TIFFTAG_ACTIVEAREA, active);
+    set(TIFFTAG_ACTIVEAREA, active);
+    if (!tagsSet)
+        return fail("A DNG tag could not be set");
     const bool swap = reader->isBigEndian() != (Q_BYTE_ORDER == Q_BIG_ENDIAN);
     readerLock.unlock();
 

@@ -305,12 +305,10 @@ bool ImageMasterAsset::write(const BaseAssetPtr& requester)
         const bool sync = sidecarSync();
         const bool mayWrite = dbId().db == 1 || !globals || globals->DoAllowCatalogXMPCreation;
         if (sync && mayWrite) {
-            const bool written = justWrite();
-            setSidecarSync(written);
-            if (!written) {
-                qDebug("ImageMasterAsset::write() unhandled exception");
+            // A sidecar not written stays due (and the master dirty): the next write tries again.
+            if (!justWrite())
                 return false;
-            }
+            setSidecarSync(false);
         }
     }
     setDirty(false);

@@ -40,7 +40,9 @@ public:
     void singleRefChild(Asset* child) override;
     void effectiveZeroRefs() override;
     bool valid() override;
-    bool write(const BaseAssetPtr& requester) override;
+    // Writes the sidecar when it is due; false when it could not be (justWrite said why), the
+    // master dirty and the sidecar due still.
+    [[nodiscard]] bool write(const BaseAssetPtr& requester) override;
     void remove() override;
     void purge() override;
     BaseAssetManager* manager() const override;

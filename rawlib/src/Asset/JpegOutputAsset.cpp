@@ -88,28 +88,35 @@ QByteArray JpegOutputAsset::buildExifBlock() const
         return QByteArray();
     }
     TIFFMergeFieldInfo(tif, xtiffFieldInfo, xtiffFieldInfoCount);
+    // A tag libtiff refused would be missing from the block: no block is made, as when it cannot
+    // be flushed.
+    bool tagsSet = true;
+    const auto set = [&](auto... values) {
+        if (TIFFSetField(tif, values...) != 1)
+            tagsSet = false;
+    };
     if (dpi() != 0) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi()));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi()));
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+        set(TIFFTAG_XRESOLUTION, float(dpi()));
+        set(TIFFTAG_YRESOLUTION, float(dpi()));
+        set(TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
     }
     if (m_embedExif) {
         const QByteArray software =
             (QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()).toLatin1();
-        TIFFSetField(tif, TIFFTAG_SOFTWARE, software.constData());
+        set(TIFFTAG_SOFTWARE, software.constData());
         bool found = false;
         const QByteArray make = exif->getString(QStringLiteral("TIFFTAG_MAKE"), 0, found).toQString().toLatin1();
         const QByteArray model = exif->getString(QStringLiteral("TIFFTAG_MODEL"), 0, found).toQString().toLatin1();
         if (!make.isEmpty())
-            TIFFSetField(tif, TIFFTAG_MAKE, make.constData());
+            set(TIFFTAG_MAKE, make.constData());
         if (!model.isEmpty())
-            TIFFSetField(tif, TIFFTAG_MODEL, model.constData());
+            set(TIFFTAG_MODEL, model.constData());
         exif->outputExifIFD(tif);
     }
     const QString copyright = copyrightText();
     if (!copyright.isEmpty())
-        TIFFSetField(tif, TIFFTAG_COPYRIGHT, copyright.toLatin1().constData());
-    const bool flushed = TIFFFlush(tif) == 1;
+        set(TIFFTAG_COPYRIGHT, copyright.toLatin1().constData());
+    const bool flushed = tagsSet && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     if (!flushed)
         return QByteArray();

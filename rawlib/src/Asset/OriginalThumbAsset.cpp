@@ -157,7 +157,10 @@ TMReturnStatus OriginalThumbAsset::run()
         {
             QMutexLocker lock(dataLock());
             store(master.get(), bytes, length);
-            master->write(BaseAssetPtr(this));
+            if (!master->write(BaseAssetPtr(this)))
+                qWarning().noquote() << QStringLiteral("The XMP sidecar of '%1' could not be written; it is tried again "
+                                                       "at the next change")
+                                            .arg(master->filePathName().toQString());
             takeBytes(bytes, length);
         }
         user.remove(readerAsset.get());

@@ -49,7 +49,7 @@ bool flushToDisk(const QByteArray& path, qint64 expectedSize)
         ok = false;
         why = EIO;
     }
-    ::close(fd);
+    (void)::close(fd);  // flushed and checked just above: its answer is that of the checks
     errno = why;
     return ok;
 }
@@ -61,7 +61,7 @@ void flushFolder(const QString& target)
     if (fd >= 0) {
         // Some file systems cannot flush a folder; the file itself was flushed and checked.
         (void)::fsync(fd);
-        ::close(fd);
+        (void)::close(fd);  // a folder opened to be flushed: nothing was written through it
     }
 }
 } // namespace

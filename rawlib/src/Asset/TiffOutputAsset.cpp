@@ -57,36 +57,43 @@ bool TiffOutputAsset::setupOutput()
     const QSize out = outputSize();
     m_lineBuffer.assign(size_t(out.width()) * 6, 0);
     m_rowsWritten = 0;
-    TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, uint32_t(out.width()));
-    TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, uint32_t(out.height()));
-    TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(is16Bit() ? 16 : 8));
-    TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-    TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-    TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+    // A tag libtiff refused would be missing from the file (a size, the profile, the metadata):
+    // such a file is not made.
+    bool tagsSet = true;
+    const auto set = [&](auto... values) {
+        if (TIFFSetField(m_tiff, values...) != 1)
+            tagsSet = false;
+    };
+    set(TIFFTAG_IMAGEWIDTH, uint32_t(out.width()));
+    set(TIFFTAG_IMAGELENGTH, uint32_t(out.height()));
+    set(TIFFTAG_BITSPERSAMPLE, uint16_t(is16Bit() ? 16 : 8));
+    set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    set(TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    set(TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    set(TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    set(TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    set(TIFFTAG_ROWSPERSTRIP, uint32_t(1));
 
     ExifList* exif = exifList();
     OptionList* options = optionList();
     if (dpi() != 0) {
         applyResolutionToExif();
-        TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, float(dpi()));
-        TIFFSetField(m_tiff, TIFFTAG_YRESOLUTION, float(dpi()));
-        TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+        set(TIFFTAG_XRESOLUTION, float(dpi()));
+        set(TIFFTAG_YRESOLUTION, float(dpi()));
+        set(TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
     }
     copySettingsMetadata();
 
     const QByteArray icc = iccProfileBytes();
     if (!icc.isEmpty())
-        TIFFSetField(m_tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+        set(TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
 
     if (exif && m_embedExif) {
         bool found = false;
         const QByteArray make = exif->getString(QStringLiteral("TIFFTAG_MAKE"), 0, found).toQString().toLatin1();
         const QByteArray model = exif->getString(QStringLiteral("TIFFTAG_MODEL"), 0, found).toQString().toLatin1();
-        TIFFSetField(m_tiff, TIFFTAG_MAKE, make.constData());
-        TIFFSetField(m_tiff, TIFFTAG_MODEL, model.constData());
+        set(TIFFTAG_MAKE, make.constData());
+        set(TIFFTAG_MODEL, model.constData());
         if (options)
             exif->outputExifIFD(m_tiff);
     }
@@ -102,18 +109,24 @@ bool TiffOutputAsset::setupOutput()
             // words, the byte form in bytes.
             const TIFFField* field = TIFFFieldWithTag(m_tiff, TIFFTAG_RICHTIFFIPTC);
             const bool inWords = field && TIFFFieldDataType(field) == TIFF_LONG;
-            TIFFSetField(m_tiff, TIFFTAG_RICHTIFFIPTC, uint32_t(inWords ? count : count * 4), words.data());
+            set(TIFFTAG_RICHTIFFIPTC, uint32_t(inWords ? count : count * 4), words.data());
         }
     }
 
     const QString copyright = copyrightText();
     if (!copyright.isEmpty())
-        TIFFSetField(m_tiff, TIFFTAG_COPYRIGHT, copyright.toLatin1().constData());
+        set(TIFFTAG_COPYRIGHT, copyright.toLatin1().constData());
 
     if (exif && options && m_embedXMP) {
         const QByteArray xmp = xmpPacket(true);
         if (!xmp.isEmpty())
-            TIFFSetField(m_tiff, TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.constData());
+            set(TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.constData());
+    }
+    if (!tagsSet) {
+        qWarning().noquote() << QStringLiteral("\"%1\" was not written: the TIFF writer refused one of its tags")
+                                    .arg(name);
+        abandon();
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
 
+#include <QDebug>
 #include <QWriteLocker>
 
 VSettingsWriterAsset::VSettingsWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavyOrDefaultAllocator()) {}
@@ -43,8 +44,11 @@ TMReturnStatus VSettingsWriterAsset::run()
     // and no preview is made of what was not stored.
     if (!written)
         return finishRun(1);
-    if (master->isDirty())
-        master->write(BaseAssetPtr(this));
+    // The preview stands on the stored settings; a sidecar not written is tried again later.
+    if (master->isDirty() && !master->write(BaseAssetPtr(this)))
+        qWarning().noquote() << QStringLiteral("The XMP sidecar of '%1' could not be written; it is tried again at "
+                                               "the next change")
+                                    .arg(master->filePathName().toQString());
     user.clear();
     {
         QMutexLocker lock(dataLock());

@@ -142,28 +142,50 @@ AssetPtr<SettingsAsset> VersionAllocator::liveSettings(DbID id)
     return version->settingsAsset();
 }
 
-void VersionAllocator::writeSettings(bool reload, QList<DbID> ids)
+QStringList VersionAllocator::writeSettings(bool reload, QList<DbID> ids)
 {
+    QStringList failures;
     for (const DbID& id : ids) {
         AssetPtr<VersionAsset> version = live(id);
         if (version.isNull())
             continue;
         AutoUser user;
         user.record(version.get());
-        if (reload)
-            version->setValid(false);
-        if (!version->hasSettingsAsset())
+        if (!version->hasSettingsAsset()) {
+            if (reload)
+                version->setValid(false);
             continue;
+        }
         AssetPtr<SettingsAsset> settings = version->settingsAsset();
         user.record(settings.get());
-        QMutexLocker lock(settings->dataLock());
-        if (settings->isDirty())
-            settings->write(BaseAssetPtr());
-        if (reload) {
-            settings->setValidFlag(false);
-            settings->loadStage = 0;
+        QString failure;
+        {
+            QMutexLocker lock(settings->dataLock());
+            if (settings->isDirty() && !settings->write(BaseAssetPtr()))
+                failure = settings->writeFailure();
+            // Reloaded, settings the catalogue refused would be lost: they stay live.
+            else if (reload) {
+                settings->setValidFlag(false);
+                settings->loadStage = 0;
+            }
         }
+        if (!failure.isEmpty()) {
+            const AssetPtr<ImageMasterAsset> master = version->imageMaster();
+            const QString name = master.isNull() ? QStringLiteral("#%1").arg(id.id) : master->filePathName().toQString();
+            failures.append(QStringLiteral("'%1': %2").arg(name, failure));
+            continue;
+        }
+        if (reload)
+            version->setValid(false);
     }
+    return failures;
+}
+
+QString VersionAllocator::notStoredText(const QString& action, const QStringList& failures)
+{
+    return tr("%1 was not done: the catalog could not store the pending settings of %2. They are kept as they are "
+              "shown, and the next change stores them.")
+        .arg(action, failures.join(QStringLiteral("; ")));
 }
 
 void VersionAllocator::fakeSettingsChange(const QList<DbID>& ids, Settings* settings)

@@ -26,7 +26,13 @@ public:
     BaseAssetPtr findDeadAsset(DbID id);
     int findAssets(QMultiMap<unsigned long long, QPair<DbID, AssetPtr<VersionAsset>>> map);
     AssetPtr<SettingsAsset> liveSettings(DbID id);
-    void writeSettings(bool reload, QList<DbID> ids);
+    // Stores the pending settings of the live versions among `ids` and, with `reload`, has them
+    // read again. A version whose settings the catalogue refused keeps them live and dirty, for
+    // the next write to try again; each such one is answered as "'<photograph>': <why>".
+    [[nodiscard]] QStringList writeSettings(bool reload, QList<DbID> ids);
+    // What a command tells the user when writeSettings refused some: the action, what was not
+    // stored and why.
+    static QString notStoredText(const QString& action, const QStringList& failures);
     void fakeSettingsChange(const QList<DbID>& ids, Settings* settings);
     void doGuiSettingsChanged();
 

@@ -113,8 +113,14 @@ TMReturnStatus VersionWriterAsset::run()
         AssetPtr<SettingsAsset> settings = v->settingsAsset();
         if (!waitAssetValid(user, settings.get(), blocked))
             return blocked;
-        if (settings->isDirty())
-            settings->write(BaseAssetPtr(this));
+        // A preview of settings the catalogue refused would show what it does not hold: the
+        // settings stay live and dirty, and the next write of them runs this again.
+        if (settings->isDirty() && !settings->write(BaseAssetPtr(this))) {
+            qWarning().noquote() << QStringLiteral("The settings of '%1' could not be stored in the catalog, so its "
+                                                   "preview was not made: %2")
+                                        .arg(master->filePathName().toQString(), settings->writeFailure());
+            return finishRun(1);
+        }
     }
 
     if (!previewContainer(*v, user, m_container, blocked))

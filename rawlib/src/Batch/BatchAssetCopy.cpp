@@ -192,8 +192,18 @@ void BatchAsset::copyMaster(CopyOutputFormat* format, AutoUser&)
         }
     }
 
-    if (QFileInfo(destination).fileName() != sourceName)
-        CopyBatchRenameVersionsInXMP(destination);
+    // False also when the copy has no sidecar: only one that is there and kept its old names is
+    // a failure worth telling.
+    if (QFileInfo(destination).fileName() != sourceName && !CopyBatchRenameVersionsInXMP(destination)) {
+        const QString absolute = QFileInfo(destination).absoluteFilePath();
+        for (const QString& sidecar : {absolute + QStringLiteral(".xmp"), absolute + QStringLiteral(".XMP")})
+            if (QFileInfo(sidecar).isFile() && QFileInfo(sidecar).size() > 0) {
+                qWarning().noquote() << QStringLiteral("The versions in '%1' keep the names of the original: the "
+                                                       "sidecar could not be read or rewritten")
+                                            .arg(sidecar);
+                break;
+            }
+    }
     if (format->importaftercopy)
         importCopy(format, destination);
 }

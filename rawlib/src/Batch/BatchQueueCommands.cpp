@@ -51,6 +51,19 @@ QString uniqueName(const QString& base, const QString& ownFile)
     return candidate;
 }
 
+bool isRegistered(const BatchQueue* queue)
+{
+    return queue && userQueues().contains(const_cast<BatchQueue*>(queue));
+}
+
+bool fileUsedByAnother(const QString& path, const BatchQueue* self)
+{
+    for (BatchQueue* queue : userQueues())
+        if (queue != self && BatchQueue::buildFilename(queue->name()) == path)
+            return true;
+    return false;
+}
+
 void drop(BatchQueue* queue)
 {
     QueueServices::itemRemoved(queue);
@@ -156,7 +169,7 @@ bool DeleteBatchQueueCommand::redo()
 
 // ---- rename ----
 
-RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QString& name)
+RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QString& name) : m_queue(queue)
 {
     if (queue) {
         m_oldName = queue->name();
@@ -167,7 +180,7 @@ RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QStrin
         queue->setName(BString(m_newName));
         if (queue->saveQueue()) {
             const QString newFile = BatchQueue::buildFilename(m_newName);
-            if (newFile != oldFile)
+            if (newFile != oldFile && !fileUsedByAnother(oldFile, queue))
                 QueueServices::removeFile(oldFile);
         } else {
             // The old file still holds the queue: keep its name.
@@ -182,16 +195,26 @@ RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QStrin
 
 bool RenameBatchQueueCommand::move(const QString& from, const QString& to)
 {
+    // The command's own queue, as it left it: one that was deleted or renamed since is not this
+    // step's to move, and another queue that bears the name now is never touched.
+    BatchQueue* queue = m_queue;
+    if (!isRegistered(queue) || queue->name() != from)
+        return false;
     const QString fromFile = BatchQueue::buildFilename(from);
-    BatchQueue* queue = findByFile(fromFile);
-    if (!queue)
+    const QString toFile = BatchQueue::buildFilename(to);
+    // The name taken meanwhile by another queue (or its file by one nobody registered): the move
+    // is refused rather than writing over that queue's file.
+    for (BatchQueue* other : userQueues())
+        if (other != queue && other->name() == to)
+            return false;
+    if (toFile != fromFile && QFileInfo::exists(toFile))
         return false;
     queue->setName(BString(to));
     if (!queue->saveQueue()) {
         queue->setName(BString(from));
         return false;
     }
-    if (BatchQueue::buildFilename(to) != fromFile)
+    if (toFile != fromFile && !fileUsedByAnother(fromFile, queue))
         QueueServices::removeFile(fromFile);
     QueueServices::itemUpdated(queue);
     return true;
@@ -242,16 +265,22 @@ bool DuplicateBatchQueueCommand::makeCopy()
     }
     globals->addBatchQueue(queue);
     QueueServices::itemAdded(queue);
+    m_copy = queue;
     return true;
 }
 
 bool DuplicateBatchQueueCommand::undo()
 {
-    const QString copyFile = BatchQueue::buildFilename(m_copyName);
-    BatchQueue* queue = findByFile(copyFile);
-    // A file that stays would bring the copy back at the next start.
-    if (!queue || !QueueServices::removeFile(copyFile))
+    // The copy this command made, under the name it gave it: a queue that took that name since
+    // is another's, and a copy renamed since is no longer this step's to remove.
+    BatchQueue* queue = m_copy;
+    if (!isRegistered(queue) || queue->name() != m_copyName)
         return false;
+    const QString copyFile = BatchQueue::buildFilename(m_copyName);
+    // A file that stays would bring the copy back at the next start.
+    if (!fileUsedByAnother(copyFile, queue) && !QueueServices::removeFile(copyFile))
+        return false;
+    m_copy = nullptr;
     drop(queue);
     return true;
 }
@@ -264,5 +293,7 @@ bool DuplicateBatchQueueCommand::redo()
     }
     if (!findByFile(m_sourceFile))
         return false;
+    // The copy's name may have been taken meanwhile: the copy takes a free one.
+    m_copyName = uniqueName(m_copyName);
     return makeCopy();
 }

@@ -61,7 +61,8 @@ public:
 
 private:
     // Gives the queue of file `from` the name `to`; its old file goes once the new one is written.
-    static bool move(const QString& from, const QString& to);
+    bool move(const QString& from, const QString& to);
+    BatchQueue* m_queue = nullptr;
     QString m_oldName;
     QString m_newName;
     bool m_firstRedo = true;
@@ -81,6 +82,7 @@ private:
     // Copies the source file to the copy's file and registers the copy read from it.
     bool makeCopy();
     QString m_sourceFile;
+    BatchQueue* m_copy = nullptr;
     QString m_copyName;
     bool m_firstRedo = true;
     bool m_failed = false;

@@ -106,8 +106,14 @@ void PrintControllerAsset::assetDone(const PrintQueue*)
         endPainter();
     m_previous = queue;
     m_current = nullptr;
-    // Its handler wakes the controller again.
-    NotifyPrintQueuePageComplete{BString(queue->name())};
+    // Its handler wakes the controller again. The items printing now are those printed: the
+    // next page is taken only after this.
+    QList<PrintItem*> page;
+    {
+        QMutexLocker lock(&queue->mutex);
+        page = queue->printing;
+    }
+    NotifyPrintQueuePageComplete{BString(queue->name()), page};
 }
 
 void PrintControllerAsset::movePage(PrintQueue* queue, int perPage)

@@ -441,12 +441,15 @@ bool BulkSettingsChangedCmd::doSetttingsWork(QList<DbID>& versions, Settings* se
                         throw Failed{QStringLiteral("new revision"), QString()};
                 }
                 workCatalogue(query, db, dbVersions, revision, r, settings, filter, ownsHistory, out);
-                if (!query.connection().commit())
-                    throw Failed{QStringLiteral("COMMIT"), QString()};
             } catch (...) {
                 (void)query.connection().rollback(); // failing already; the handle logs a refused one
                 dropTempTables(query);
                 throw;
+            }
+            // A refused commit has ended its level already (rolled back): no rollback follows it.
+            if (!query.connection().commit()) {
+                dropTempTables(query);
+                throw Failed{QStringLiteral("COMMIT"), QString()};
             }
             dropTempTables(query);
         } catch (const Failed& failure) {

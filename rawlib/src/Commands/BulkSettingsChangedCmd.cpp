@@ -32,12 +32,20 @@ BulkSettingsChangedCmd::BulkSettingsChangedCmd(QList<DbID>& versions, Settings* 
 {
     AssetManager::instance();
     VersionAllocator* allocator = versionAllocator();
+    QStringList notStored;
     {
         QWriteLocker lock(&NewSettingsTable::s_rwLock);
         if (allocator)
-            allocator->writeSettings(true, versions);
+            notStored = allocator->writeSettings(true, versions);
     }
     init(versions, settings, text);
+    // Made over rows that lack a pending edit, the change would be lost with it at the next
+    // write: it waits until the edit is stored (the step stays empty).
+    if (!notStored.isEmpty()) {
+        Commander::instance()->tellFailure(VersionAllocator::notStoredText(text, notStored));
+        reannounceHot();
+        return;
+    }
     pruneHistory(this->versions);
     // A catalogue that rolled back is left out of the step; the user is told, and the
     // catalogues that took the change stay undoable.

@@ -7,6 +7,7 @@
 #include "Asset/AssetManager.h"
 #include "Metadata/BModulator.h"
 #include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Asset/MemoryManager.h"
 #include "Catalogue/NewSettingsTable.h"
@@ -381,8 +382,16 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
 
     NewSettingsTable::s_rwLock.lockForWrite();
     VersionAllocator* allocator = versionAllocator();
-    if (allocator)
-        allocator->writeSettings(true, versions);
+    const QStringList notStored = allocator ? allocator->writeSettings(true, versions) : QStringList();
+    // A replay over rows that lack a pending edit would be lost with it at the next write.
+    if (!notStored.isEmpty()) {
+        NewSettingsTable::s_rwLock.unlock();
+        Commander::instance()->tellFailure(
+            VersionAllocator::notStoredText(undo ? QObject::tr("Undo of \"%1\"").arg(text)
+                                                 : QObject::tr("Redo of \"%1\"").arg(text),
+                                            notStored));
+        return false;
+    }
     CommandServices::uncountVersions(versions);
 
     bool result = true;
@@ -405,12 +414,15 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
                 throw Failed{QStringLiteral("BEGIN"), QString()};
             try {
                 replayCatalogue(query, undo, revision, previousSteps.value(db), masters, db);
-                if (!query.connection().commit())
-                    throw Failed{QStringLiteral("COMMIT"), QString()};
             } catch (...) {
                 (void)query.connection().rollback(); // failing already; the handle logs a refused one
                 dropWorkTables(query);
                 throw;
+            }
+            // A refused commit has ended its level already (rolled back): no rollback follows it.
+            if (!query.connection().commit()) {
+                dropWorkTables(query);
+                throw Failed{QStringLiteral("COMMIT"), QString()};
             }
             dropWorkTables(query);
         } catch (const Failed& failure) {

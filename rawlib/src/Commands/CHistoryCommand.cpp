@@ -7,6 +7,7 @@
 #include "Settings/Settings.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAllocator.h"
+#include "Commands/Commander.h"
 #include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
@@ -118,10 +119,18 @@ bool CHistoryCommand::move(bool forward)
         NotifySettingsChanged(asset, version, change, true);
         QCoreApplication::sendPostedEvents();
     }
+    QStringList notStored;
     {
         QWriteLocker lock(&NewSettingsTable::s_rwLock);
         if (allocator)
-            allocator->writeSettings(true, versions);
+            notStored = allocator->writeSettings(true, versions);
+    }
+    // A move over rows that lack a pending edit would be lost with it at the next write.
+    if (!notStored.isEmpty()) {
+        if (!asset.isNull())
+            NotifySettingsChanged(asset, version, change, false);
+        Commander::instance()->tellFailure(VersionAllocator::notStoredText(text, notStored));
+        return false;
     }
     if (forward && !initialised) {
         // init copies the change; the command keeps that copy as its forward change.

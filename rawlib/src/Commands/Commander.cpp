@@ -6,6 +6,7 @@
 #include "Globals/Globals.h"
 #include "Browser/SelectionList.h"
 #include "Asset/VersionAsset.h"
+#include "Utilities/UserPrompt.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -90,6 +91,12 @@ void Commander::sendMouseHoverLeave()
 void Commander::showMessage(const QString& text, double, bool)
 {
     qDebug() << "Show message: " << text;
+}
+
+void Commander::tellFailure(const QString& text)
+{
+    emit failureTold(text);
+    UserPrompt::notStored(text);
 }
 
 void Commander::setupAlphaMessages()

@@ -31,6 +31,9 @@ public:
     // Debug log only; the duration and the area flag change nothing.
     void showMessage(const QString& text, double seconds, bool area);
     void setupAlphaMessages();
+    // A failure of an action the user asked for: told as failureTold, and to the user in a notice
+    // that does not wait (UserPrompt::notStored, logged as a warning too).
+    void tellFailure(const QString& text);
     void setLastDBSelection(const QList<DbID>& containers);
     void setLastFSSelection(QString folder);
     void restoreLastSelection();
@@ -68,6 +71,7 @@ Q_SIGNALS:
     void hotnessVisibilityChanged(bool visible);
     void versionHover(DbID id, QPointF pos);
     void hoverLeave();
+    void failureTold(const QString& text);
 
 private:
     // Milliseconds since the stamp on the monotonic clock; a missing stamp is long ago.

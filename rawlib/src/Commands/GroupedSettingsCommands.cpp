@@ -12,6 +12,7 @@
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAllocator.h"
+#include "Commands/Commander.h"
 
 #include <QDebug>
 #include <QMap>
@@ -23,14 +24,23 @@
 
 namespace {
 
-// The loaded versions store their pending settings before their rows are read.
-void storePendingSettings(const QList<DbID>& versions)
+// The loaded versions store their pending settings before their rows are read. False, with the
+// user told, when the catalogue refused some: a change made over rows that lack them would be
+// lost with them at the next write.
+bool storePendingSettings(const QList<DbID>& versions, const QString& action)
 {
     auto* allocator =
         dynamic_cast<VersionAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Version")));
-    QWriteLocker lock(&NewSettingsTable::s_rwLock);
-    if (allocator)
-        allocator->writeSettings(true, versions);
+    QStringList notStored;
+    {
+        QWriteLocker lock(&NewSettingsTable::s_rwLock);
+        if (allocator)
+            notStored = allocator->writeSettings(true, versions);
+    }
+    if (notStored.isEmpty())
+        return true;
+    Commander::instance()->tellFailure(VersionAllocator::notStoredText(action, notStored));
+    return false;
 }
 
 struct LookupFailed {
@@ -163,7 +173,8 @@ PasteLensCommand::PasteLensCommand(QList<DbID>& versions, Settings* settings)
         return;
     }
     try {
-        storePendingSettings(versions);
+        if (!storePendingSettings(versions, QObject::tr("Paste Image Settings")))
+            return;
         SettingsLayer* pastedMain = settings->layerByID(Settings::kMainLayerId);
         OptionList* pasted = pastedMain ? pastedMain->options : nullptr;
         auto holds = [&](int id) { return pasted && pasted->contains(id, 0); };
@@ -234,7 +245,8 @@ IncrementalChangeCommand::IncrementalChangeCommand(QList<DbID>& versions, QStrin
         return;
     }
     try {
-        storePendingSettings(versions);
+        if (!storePendingSettings(versions, text))
+            return;
         std::map<int, QList<DbID>> groups;
         try {
             for (const DbID& v : versions) {

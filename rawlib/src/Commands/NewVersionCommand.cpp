@@ -3,6 +3,7 @@
 #include "Catalogue/AssetDB.h"
 #include "Catalogue/BrowseTable.h"
 #include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
 #include "Asset/ContainerAsset.h"
 #include "Catalogue/ContainerInfoTable.h"
 #include "DbManager/Database.h"
@@ -66,15 +67,25 @@ NewVersionCommand::NewVersionCommand(const SelectionList& selection, int action)
     m_undo.m_db = records.first().id.db;
 
     if (action == FromCurrent || action == FromMaster) {
-        // Pending edits of versions held in memory reach the catalogue before they are copied.
-        QWriteLocker lock(&NewSettingsTable::s_rwLock);
-        auto* versions = dynamic_cast<VersionAllocator*>(
-            MemoryManager::instance()->getAllocatorByName(QStringLiteral("Version")));
-        if (versions) {
-            QList<DbID> ids;
-            for (const SelectionRecord& r : records)
-                ids.append(r.id);
-            versions->writeSettings(true, ids);
+        // Pending edits of versions held in memory reach the catalogue before they are copied:
+        // a copy of rows that lack one would not be what the user sees, so none is made.
+        QStringList notStored;
+        {
+            QWriteLocker lock(&NewSettingsTable::s_rwLock);
+            auto* versions = dynamic_cast<VersionAllocator*>(
+                MemoryManager::instance()->getAllocatorByName(QStringLiteral("Version")));
+            if (versions) {
+                QList<DbID> ids;
+                for (const SelectionRecord& r : records)
+                    ids.append(r.id);
+                notStored = versions->writeSettings(true, ids);
+            }
+        }
+        if (!notStored.isEmpty()) {
+            progress.close();
+            Commander::instance()->tellFailure(
+                VersionAllocator::notStoredText(QObject::tr("New Version"), notStored));
+            return;
         }
     }
 

@@ -31,6 +31,7 @@ QString connectionName(const void* handle) { return QString::number(quintptr(han
 constexpr int kSqliteIoError = 10, kSqliteCorrupt = 11, kSqliteFull = 13, kSqliteCantOpen = 14, kSqliteNotADb = 26;
 
 std::atomic<int> s_lastWriteFailure{0};
+std::atomic<quint64> s_writeFailures{0};
 QMutex s_damageLock;
 QString s_damage;
 
@@ -58,6 +59,7 @@ bool commitFailsNow()
     if (left != 0)
         return false;
     s_lastWriteFailure.store(kSqliteFull);
+    ++s_writeFailures;
     return true;
 }
 
@@ -68,13 +70,16 @@ bool isDiskError(const QSqlError& error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     const bool disk = ok && (code == kSqliteFull || code == kSqliteIoError || code == kSqliteCantOpen);
-    if (disk)
+    if (disk) {
         s_lastWriteFailure.store(code);
+        ++s_writeFailures;
+    }
     return disk;
 }
 } // namespace
 
 int Database::lastWriteFailure() { return s_lastWriteFailure.load(); }
+quint64 Database::writeFailures() { return s_writeFailures.load(); }
 
 void Database::failCommitsAfter(int commits) { s_commitsBeforeFailure.store(commits); }
 
@@ -150,6 +155,7 @@ bool Database::noteDamage(const QSqlError& error)
             s_damage = text;
     }
     s_lastWriteFailure.store(primaryCode(error));
+    ++s_writeFailures;
     qWarning().noquote() << "The catalogue is damaged; nothing more is run on it:" << text;
     return true;
 }
@@ -427,16 +433,19 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    const bool open = m_depth > 0;
+    // A rollback with no level open (a commit already ended it) ends nothing: moving the depth
+    // below 0 would leave every later transaction of the handle without its BEGIN and COMMIT.
+    if (m_depth <= 0) {
+        qDebug("A catalogue rollback with no transaction level open was ignored");
+        return false;
+    }
     const bool undone = rollbackSql();
     if (!undone)
         qWarning("A catalogue transaction could not be rolled back");
     m_rolledBack = true;
-    // A rollback with no level open ends nothing: its mark must not refuse the work of a later
-    // transaction.
-    if (--m_depth <= 0)
+    if (--m_depth == 0)
         endExclusive();
-    return open && undone;
+    return undone;
 }
 
 bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)

@@ -38,7 +38,7 @@ public:
     // Ends one level and undoes the SQL transaction at once. True when nothing of it is left to
     // reach the file: the ROLLBACK ran, or no SQL transaction was open (an inner level's rollback
     // ended it, or the level only read). False with no level open, or when SQLite refused the
-    // ROLLBACK (the transaction may still be open).
+    // ROLLBACK (the transaction may still be open). With no level open it changes nothing.
     [[nodiscard]] bool rollback();
     [[nodiscard]] bool exec(QSqlQuery& query, const QString& text, bool exclusive);
     [[nodiscard]] bool exec(QSqlQuery& query, bool exclusive);
@@ -61,6 +61,8 @@ public:
     // want of room or through an I/O error (13 a full disk), 0 when none has; and what it means to
     // the user ("the disk is full").
     static int lastWriteFailure();
+    // How many such failures (and damage met) this process has noted so far.
+    static quint64 writeFailures();
     static QString lastWriteFailureText();
     // The first damaged catalogue file a statement of this process met (SQLite found its pages
     // malformed, or no database where one was), as "its file '<path>' is damaged: <what SQLite

@@ -165,7 +165,7 @@ public:
     ~FolderGuard()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            (void)::close(m_fd);  // a lock or a folder handle: nothing was written through it
     }
     FolderGuard(const FolderGuard&) = delete;
     FolderGuard& operator=(const FolderGuard&) = delete;

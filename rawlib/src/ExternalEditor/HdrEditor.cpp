@@ -76,6 +76,6 @@ bool HdrEditor::isRunning()
     if (fd < 0)
         return true;
     const bool running = ::lockf(fd, F_TLOCK, 0) != 0;
-    ::close(fd);
+    (void)::close(fd);  // a lock or a folder handle: nothing was written through it
     return running;
 }

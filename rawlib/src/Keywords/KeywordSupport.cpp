@@ -10,6 +10,7 @@
 #include "Utilities/Product.h"
 
 #include "Utilities/FileUtilities.h"
+#include "Utilities/UserPrompt.h"
 
 #include <QDebug>
 #include <QDir>
@@ -57,14 +58,16 @@ bool UnreadFile::mayWrite(const QString& file)
         uniqueName(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unread.") +
                    info.suffix());
     if (!QFile::copy(file, copy)) {
+        // Said where the window's user looks (and logged), once.
         if (!m_refusalSaid)
-            qWarning().noquote() << QStringLiteral("%1 could not be read, nor copied to %2; it is not written over.")
-                                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+            UserPrompt::notStored(QObject::tr("%1 could not be read, nor copied to %2; it is not written over, and "
+                                              "the changes to it last until the program ends.")
+                                      .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy)));
         m_refusalSaid = true;
         return false;
     }
-    qWarning().noquote() << QStringLiteral("%1 could not be read; it was kept as %2 before a new one was written.")
-                                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+    UserPrompt::notStored(QObject::tr("%1 could not be read; it was kept as %2 before a new one was written.")
+                              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy)));
     m_unread = false;
     m_keptAs = copy;
     return true;

@@ -404,10 +404,11 @@ bool ExifList::outputExifIFD(tiff* tif) const
         for (auto [tag, name] : std::initializer_list<std::pair<int, const char*>>{
                  {271, "TIFFTAG_MAKE"}, {272, "TIFFTAG_MODEL"}, {270, "TIFFTAG_IMAGEDESCRIPTION"}, {33432, "TIFFTAG_COPYRIGHT"}})
             writeTiffStringTag(mem, tag, name, list);
-        // The time of writing, never the list's own DateTime.
+        // The time of writing, never the list's own DateTime. Like every tag of this block (the
+        // writers above answer nothing to it), one refused is left out and the rest is written.
         const QDateTime now = QDateTime::currentDateTime();
-        TIFFSetField(mem, 306, now.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1().constData());
-        TIFFSetField(mem, 37520, now.toString(QStringLiteral("zzz")).toLatin1().constData());
+        (void)TIFFSetField(mem, 306, now.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1().constData());
+        (void)TIFFSetField(mem, 37520, now.toString(QStringLiteral("zzz")).toLatin1().constData());
         writeTiffStringTag(mem, 36867, "TIFFTAG_ORIGINALDATETIME", list);
         writeTiffStringTag(mem, 37521, "TIFFTAG_SUBSECTIMEORIGINAL", list);
         writeTiffStringTag(mem, 36868, "TIFFTAG_DIGITZEDDATETIME", list);

@@ -165,7 +165,9 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
     } else if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && planar == PLANARCONFIG_CONTIG &&
                bits == 8 && samples == 3) {
         // The codec turns its YCbCr into RGB a scanline at a time.
-        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        // Refused, the rows would come as YCbCr and be read as RGB.
+        if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1)
+            return QStringLiteral("its JPEG data cannot be turned into RGB");
         m_kind = Kind::Scanline;
         m_samples = 3;
         m_bytesPerSample = 1;

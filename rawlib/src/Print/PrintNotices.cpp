@@ -42,20 +42,28 @@ void NotifyPrintQueueUpdateDialog::run()
 
 // ---- a page is complete ----
 
-NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(BString name) : queueName(name)
+NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(BString name, QList<PrintItem*> items)
+    : queueName(name), page(items)
 {
-    AssetHub::instance()->send(new NotifyPrintQueuePageComplete(true, name));
+    AssetHub::instance()->send(new NotifyPrintQueuePageComplete(true, name, items));
 }
 
-NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(bool, BString name) : queueName(name) {}
+NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(bool, BString name, QList<PrintItem*> items)
+    : queueName(name), page(items)
+{
+}
 
 void NotifyPrintQueuePageComplete::run()
 {
     PrintQueue* queue = findPrintQueueByName(queueName);
     if (!queue || queue->paused)
         return;
-    while (!queue->printing.isEmpty()) {
-        queue->removeItem(queue->printing.first(), true);
+    // Only the reported page's items: a page started before this notice ran is still printing.
+    // An item of it removed meanwhile is no longer in the list.
+    for (PrintItem* item : qAsConst(page)) {
+        if (!queue->printing.contains(item))
+            continue;
+        queue->removeItem(item, true);
         queue->completed = queue->completedCount() + 1;
     }
     wakePrintController();

@@ -7,6 +7,10 @@
 #include "Asset/AssetHub.h"
 #include "Utilities/BString.h"
 
+#include <QList>
+
+class PrintItem;
+
 class PrintQueue;
 
 class NotifyPrintQueueUpdateDialog : public AssetNotification
@@ -22,11 +26,13 @@ public:
 class NotifyPrintQueuePageComplete : public AssetNotification
 {
 public:
-    explicit NotifyPrintQueuePageComplete(BString queueName);
-    NotifyPrintQueuePageComplete(bool, BString queueName);
+    // `page`: the printed items it reports (a page started meanwhile is not among them).
+    NotifyPrintQueuePageComplete(BString queueName, QList<PrintItem*> page);
+    NotifyPrintQueuePageComplete(bool, BString queueName, QList<PrintItem*> page);
     void run() override;
 
     BString queueName;
+    QList<PrintItem*> page;
 };
 
 class NotifyPrintQueueError : public AssetNotification

@@ -142,8 +142,9 @@ bool Rename::saveHash()
             text += it.key() + kSeparator + QString::number(it.value()) + QLatin1Char('\n');
     }
     // Through a temporary file: a failed write keeps every counter of the old file.
-    if (TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text)))
+    QString error;
+    if (TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text), &error))
         return true;
-    qWarning().noquote() << "The rename sequences could not be saved in" << path;
+    qWarning().noquote() << "The rename sequences could not be saved in" << path << ":" << error;
     return false;
 }

@@ -8,8 +8,9 @@
 #include <functional>
 
 namespace TextFileCommit {
-// False when the file could not be written; the old file is then untouched.
-[[nodiscard]] bool write(const QString& path, const QByteArray& bytes);
+// False when the file could not be written; the old file is then untouched, and `error` (when
+// given) says why.
+[[nodiscard]] bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Test seam: when set and it answers true for a path, that write fails before it commits.
 extern std::function<bool(const QString& path)> failBeforeCommit;

@@ -365,6 +365,7 @@ bool SettingsAsset::write(const BaseAssetPtr&)
         return true;
     QMutexLocker lock(dataLock());
     const DbID id = dbId();
+    const quint64 failuresBefore = Database::writeFailures();
     BSqlTransaction transaction(id.db, true);
     transaction.transaction();
 
@@ -393,11 +394,18 @@ bool SettingsAsset::write(const BaseAssetPtr&)
         item.modifiedDate = optionValueConverter().toSQLDate(QDateTime::currentDateTime().toUTC());
         ok = tables()->settingsTable.updateSettings(item);
     }
-    if (!ok || !transaction.commit()) {
+    if (!ok)
         (void)transaction.rollback(); // failing already; the handle logs a refused one
-        qDebug("SettingsAsset::write() - the settings could not be stored; kept for the next write");
+    // A refused commit has ended its level (rolled back) itself.
+    if (!ok || !transaction.commit()) {
+        m_writeFailure = Database::writeFailures() != failuresBefore
+                           ? Database::lastWriteFailureText()
+                           : QCoreApplication::translate("SettingsAsset", "the catalog refused them");
+        qDebug().noquote() << "SettingsAsset::write() - the settings could not be stored; kept for the next write:"
+                           << m_writeFailure;
         return false;
     }
+    m_writeFailure.clear();
     for (SettingsHistoryRecord* record : stored) {
         record->closed = true;
         record->unsaved = false;

@@ -56,8 +56,10 @@ public:
     // Cleared by the version allocator so that the next run reads the settings again.
     void setValidFlag(bool v);
     // Stores the settings and the unsaved history records; false, with nothing marked saved,
-    // when any store or the commit fails.
-    bool write(const BaseAssetPtr& target) override;
+    // when any store or the commit fails (the settings stay dirty, writeFailure() says why).
+    [[nodiscard]] bool write(const BaseAssetPtr& target) override;
+    // Why the last write failed ("the disk is full"); empty after one that stored the settings.
+    QString writeFailure() const { return m_writeFailure; }
     [[nodiscard]] bool write() { return write(BaseAssetPtr()); }
 
     bool changeSettings(Settings* change);
@@ -86,6 +88,7 @@ private:
     bool convertRegionCoordinates(TMReturnStatus& wait);
 
     bool m_valid = false;
+    QString m_writeFailure;
 };
 
 // The notice of a change of a version's settings, before (preliminary) or after it is applied.

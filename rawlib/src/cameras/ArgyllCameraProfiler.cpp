@@ -70,7 +70,7 @@ void runProgram(QProcess& process, const QString& label, const QString& program,
     const bool finished = process.waitForFinished(waitMs);
     if (!finished) {
         process.kill();
-        process.waitForFinished(5000);
+        (void)process.waitForFinished(5000);  // killed: what it answers changes nothing of the failure
     }
     qDebug("--- %s ----", qPrintable(label));
     qDebug("%s", qPrintable(outputText(process)));
@@ -301,7 +301,7 @@ QString ArgyllCameraProfiler::createProfile(const AssetPtr<VersionAsset>& versio
     } catch (const IBError& e) {
         if (process.state() != QProcess::NotRunning && !process.waitForFinished(kColprofWaitMs)) {
             process.kill();
-            process.waitForFinished(5000);
+            (void)process.waitForFinished(5000);  // killed: what it answers changes nothing of the failure
         }
         process.close();
         e.printMessage();

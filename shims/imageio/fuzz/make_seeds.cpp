@@ -91,17 +91,23 @@ bool tiffSeed(const std::string& path, uint16_t compression, bool tiled)
         return false;
     const uint32_t w = 48, h = 32;
     const int spp = bilevel ? 1 : 3;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    bool ok = true;
+    // A tag libtiff refused would make a seed of another coding than its name says: it fails.
+    bool tagsSet = true;
+    const auto set = [&](auto... values) {
+        if (TIFFSetField(t, values...) != 1)
+            tagsSet = false;
+    };
+    set(TIFFTAG_IMAGEWIDTH, w);
+    set(TIFFTAG_IMAGELENGTH, h);
+    set(TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
+    set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+    set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    set(TIFFTAG_COMPRESSION, compression);
+    bool ok = tagsSet;
     if (tiled) {
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(16));
-        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(16));
+        set(TIFFTAG_TILEWIDTH, uint32_t(16));
+        set(TIFFTAG_TILELENGTH, uint32_t(16));
         std::vector<uint8_t> tile(16 * 16 * 3);
         for (uint32_t ty = 0; ty < h && ok; ty += 16)
             for (uint32_t tx = 0; tx < w && ok; tx += 16) {
@@ -112,7 +118,7 @@ bool tiffSeed(const std::string& path, uint16_t compression, bool tiled)
                 ok = TIFFWriteTile(t, tile.data(), tx, ty, 0, 0) >= 0;
             }
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        set(TIFFTAG_ROWSPERSTRIP, uint32_t(8));
         std::vector<uint8_t> row(bilevel ? w / 8 : w * 3);
         for (uint32_t y = 0; y < h && ok; ++y) {
             for (size_t x = 0; x < row.size(); ++x)
@@ -121,7 +127,7 @@ bool tiffSeed(const std::string& path, uint16_t compression, bool tiled)
         }
     }
     // The directory goes out at the flush: TIFFClose says nothing of a write it refused.
-    ok = ok && TIFFFlush(t) == 1;
+    ok = ok && tagsSet && TIFFFlush(t) == 1;
     TIFFClose(t);
     return ok;
 }

@@ -59,6 +59,37 @@ TEST(SelectiveColorData, RoundTripEveryField)
     EXPECT_EQ(e.indexForHue(33.5), 6);
 }
 
+// A value that is no number, or one past what its control makes, is held where it enters: the
+// panel converts each to a whole number.
+TEST(SelectiveColorData, ValuesAreHeldToTheirControlsAsTheyAreRead)
+{
+    const struct {
+        const char* text;
+        double hue, window, satFalloff;
+        int red;
+    } cases[] = {
+        {"Hue = 1e300 ; Sat = 0 ; Lum = 0 ; Window = nan ; Dist = 30 ; SatFalloff = inf ; ValFalloff = 0.15 ; "
+         "Red = 300 ; Grn = 255 ; Blu = 255 ; ShowMask = 0 ;", 180, 20, 0.5, 255},
+        {"Hue = nan ; Sat = 0 ; Lum = 0 ; Window = -1e300 ; Dist = 30 ; SatFalloff = -2 ; ValFalloff = 0.15 ; "
+         "Red = -5 ; Grn = 255 ; Blu = 255 ; ShowMask = 0 ;", 0, 0, 0, 0},
+        {"Hue = -12.5 ; Sat = 0 ; Lum = 0 ; Window = 120 ; Dist = 30 ; SatFalloff = 1 ; ValFalloff = 0.15 ; "
+         "Red = 10 ; Grn = 255 ; Blu = 255 ; ShowMask = 0 ;", -12.5, 120, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CSelectiveColorData d;
+        d.setData(QStringLiteral("Version = 1\nDeg = 120 ; %1\n").arg(QLatin1String(c.text)));
+        const CSelectiveColorData::Range& r = d.range(2);
+        EXPECT_DOUBLE_EQ(r.hue, c.hue);
+        EXPECT_DOUBLE_EQ(r.window, c.window);
+        EXPECT_DOUBLE_EQ(r.saturationFalloff, c.satFalloff);
+        EXPECT_EQ(r.red, c.red);
+    }
+    CSelectiveColorData d;
+    d.setData(QStringLiteral("Version = 1\nDeg = nan ; Hue = 5\nDeg = 120 ; Hue = 7\n"));
+    EXPECT_EQ(d.range(2).hue, 0) << "a degree that is no number ends the reading";
+}
+
 TEST(SelectiveColorData, VersionTwoLeavesDefaults)
 {
     CSelectiveColorData d;

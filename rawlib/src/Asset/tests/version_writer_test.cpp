@@ -840,6 +840,24 @@ TEST_F(StoredVersion, OwnSidecarThatCannotBeReplacedStaysWhole)
     QDir().rmdir(taken);
 }
 
+// A sidecar the master's write could not write stays due: the next write writes it.
+TEST_F(StoredVersion, ASidecarNotWrittenIsWrittenByTheNextWrite)
+{
+    const QString sidecar = image + QStringLiteral(".xmp");
+    QFile::remove(sidecar);
+    ASSERT_TRUE(QDir().mkpath(sidecar));
+    master->setSidecarSync(true);
+    master->setDirty(true);
+    EXPECT_FALSE(master->write(BaseAssetPtr()));
+    EXPECT_TRUE(master->isDirty());
+    EXPECT_TRUE(master->sidecarSync());
+    ASSERT_TRUE(QDir().rmdir(sidecar));
+    EXPECT_TRUE(master->write(BaseAssetPtr()));
+    EXPECT_TRUE(QFileInfo(sidecar).isFile());
+    EXPECT_TRUE(readAll(sidecar).contains("versionCount"));
+    EXPECT_FALSE(master->sidecarSync());
+}
+
 TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
 {
     const QString sidecar = image + QStringLiteral(".xmp");

@@ -4,6 +4,10 @@
 #include "BatchFixture.h"
 
 #include "Batch/BatchQueueCommands.h"
+#include "Batch/QueueServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace {
 
@@ -104,6 +108,65 @@ TEST_F(BatchCommands, UndoOfARenameFailsWhenTheQueueMovedOn)
     EXPECT_EQ(a->name(), QStringLiteral("C"));
     EXPECT_TRUE(second.undo());
     EXPECT_EQ(a->name(), QStringLiteral("B"));
+}
+
+// Undo and redo act on the command's own queue: a name another queue took meanwhile (a rename in
+// the settings dialog makes no undo step) is refused, and no file another queue uses goes.
+TEST_F(BatchCommands, UndoAndRedoOfARenameNeverTouchAnotherQueuesFile)
+{
+    BatchQueue* alpha = queue(QStringLiteral("Alpha"));
+    BatchQueue* gamma = queue(QStringLiteral("Gamma"));
+    ASSERT_TRUE(stack.push(new RenameBatchQueueCommand(alpha, QStringLiteral("Beta"))));
+    { RenameBatchQueueCommand dialog(gamma, QStringLiteral("Alpha")); }
+    ASSERT_EQ(gamma->name(), QStringLiteral("Alpha"));
+    const QByteArray gammas = bytes(file(QStringLiteral("Alpha")));
+
+    stack.undo();
+    EXPECT_EQ(stack.index(), 1) << "the undo is refused";
+    EXPECT_EQ(alpha->name(), QStringLiteral("Beta"));
+    EXPECT_EQ(names(), QStringList({"Beta", "Alpha"}));
+    EXPECT_EQ(bytes(file(QStringLiteral("Alpha"))), gammas) << "the other queue's file is as it was";
+    EXPECT_EQ(files(), QStringList({"Alpha.batch", "Beta.batch"}));
+
+    // Its name free again, the undo goes through and leaves the other queue's file alone.
+    { RenameBatchQueueCommand dialog(gamma, QStringLiteral("Delta")); }
+    stack.undo();
+    EXPECT_EQ(stack.index(), 0);
+    EXPECT_EQ(alpha->name(), QStringLiteral("Alpha"));
+    EXPECT_EQ(names(), QStringList({"Alpha", "Delta"}));
+    EXPECT_EQ(files(), QStringList({"Alpha.batch", "Delta.batch"}));
+    std::unique_ptr<BatchQueue> stored(BatchQueue::loadQueue(file(QStringLiteral("Alpha"))));
+    EXPECT_EQ(stored->srcdir.toQString(), QStringLiteral("/from/Alpha"));
+
+    // A redo whose target another queue took is refused the same way.
+    { RenameBatchQueueCommand dialog(gamma, QStringLiteral("Beta")); }
+    const QByteArray betas = bytes(file(QStringLiteral("Beta")));
+    stack.redo();
+    EXPECT_EQ(stack.index(), 0) << "the redo is refused";
+    EXPECT_EQ(alpha->name(), QStringLiteral("Alpha"));
+    EXPECT_EQ(bytes(file(QStringLiteral("Beta"))), betas);
+    EXPECT_EQ(names(), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(files(), QStringList({"Alpha.batch", "Beta.batch"}));
+}
+
+// The undo of a duplicate removes its own copy only: a queue that took the copy's name after the
+// copy was renamed stays, with its file.
+TEST_F(BatchCommands, UndoOfADuplicateNeverRemovesAnotherQueue)
+{
+    queue(QStringLiteral("Web"));
+    BatchQueue* other = queue(QStringLiteral("Other"));
+    auto* cmd = new DuplicateBatchQueueCommand(file(QStringLiteral("Web")));
+    ASSERT_TRUE(stack.push(cmd));
+    BatchQueue* copy = globals->batchQueues->last();
+    ASSERT_EQ(copy->name(), QStringLiteral("Web copy"));
+    { RenameBatchQueueCommand dialog(copy, QStringLiteral("Kept")); }
+    { RenameBatchQueueCommand dialog(other, QStringLiteral("Web copy")); }
+    const QByteArray others = bytes(file(QStringLiteral("Web copy")));
+    stack.undo();
+    EXPECT_EQ(stack.index(), 1) << "the copy moved on: the undo is refused";
+    EXPECT_EQ(names(), QStringList({"Web", "Web copy", "Kept"}));
+    EXPECT_EQ(bytes(file(QStringLiteral("Web copy"))), others);
+    EXPECT_EQ(files(), QStringList({"Kept.batch", "Web copy.batch", "Web.batch"}));
 }
 
 // A rename whose new file cannot be written keeps the old file and name; so do undo and redo.
@@ -215,3 +278,19 @@ TEST_F(BatchCommands, DuplicateOfAFileThatCannotBeCopiedFails)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// A queue that could not be saved is named with its file where the user looks.
+TEST_F(BatchCommands, AQueueNotSavedIsNamedWithItsFile)
+{
+    BatchQueue* web = queue(QStringLiteral("Web"));
+    QueueServices::notSaved(web);
+    QStringList said;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->close();
+        }
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("\"Web\""))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(file(QStringLiteral("Web")))) << said[0].toStdString();
+}

@@ -7,6 +7,7 @@
 #include "Commands/BulkSettingsSql.h"
 #include "BulkSettingsFixture.h"
 #include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Options/OptionIds.h"
 #include "Plugins/Plugin.h"
@@ -15,6 +16,9 @@
 #include "Globals/Globals.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
 
 namespace {
 QList<DbID> g_previews;
@@ -478,6 +482,53 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
     stack()->clear();
 }
 
+// A refused commit ends its catalogue's transaction: the change and its replay fail, and what
+// the catalogue does next is still one transaction (a step refused half-way leaves none of it).
+TEST_F(BulkSettings, ARefusedCommitLeavesLaterChangesAtomic)
+{
+    QList<DbID> all = importVersions(2, db, QStringLiteral("a"));
+    Database* handle = DbManager::instance()->connection(db)->database();
+    stack()->clear();
+    LogCapture log;
+    auto refuseVersionUpdates = [&](bool on) {
+        BSqlQuery q(db, true);
+        return q.exec(on ? QStringLiteral("create trigger refuse before update on Version begin "
+                                          "select raise(abort, 'refused'); end")
+                         : QStringLiteral("drop trigger refuse"));
+    };
+    auto atomicAfter = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(handle->depth(), 0);
+        EXPECT_FALSE(handle->inExclusive());
+        EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("no transaction level open")))
+            << "no rollback follows a refused commit";
+        const QStringList before = dump(db);
+        ASSERT_TRUE(refuseVersionUpdates(true));
+        std::unique_ptr<Settings> three(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 3); }));
+        delete new BulkSettingsChangedCmd(all, three.get(), QStringLiteral("Rate"), QString());
+        ASSERT_TRUE(refuseVersionUpdates(false));
+        EXPECT_EQ(differ(dump(db), before), "") << "the refused step left nothing";
+    };
+
+    std::unique_ptr<Settings> four(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    Database::failCommitsAfter(0);
+    auto* refused = new BulkSettingsChangedCmd(all, four.get(), QStringLiteral("Rate"), QString());
+    Database::failCommitsAfter(-1);
+    EXPECT_TRUE(refused->newRevisions.isEmpty()) << "the change failed";
+    delete refused;
+    atomicAfter("after the change's refused commit");
+
+    auto* command = new BulkSettingsChangedCmd(all, four.get(), QStringLiteral("Rate"), QString());
+    ASSERT_EQ(command->newRevisions.size(), 1);
+    ASSERT_TRUE(stack()->push(command));
+    Database::failCommitsAfter(0);
+    stack()->undo();
+    Database::failCommitsAfter(-1);
+    EXPECT_EQ(stack()->index(), 1) << "the undo failed";
+    atomicAfter("after the undo's refused commit");
+    stack()->clear();
+}
+
 TEST_F(BulkSettings, TwoCataloguesGetOneStepEachAndComeBackExactly)
 {
     const DbIndex db2 = registerTestCatalogue(dir.path() + QStringLiteral("/cat2"));
@@ -637,6 +688,65 @@ TEST_F(BulkSettings, AReplayWhoseRowsCannotBeReadBackFailsAndLeavesNoStaleLiveSe
     EXPECT_EQ(stack()->index(), 1);
     EXPECT_EQ(settingsOf()->currentHistory, applied);
     EXPECT_EQ(liveRating(), 4);
+    stack()->clear();
+}
+
+// A live edit whose write the catalogue refuses is kept: the bulk change that needed it stored
+// first is not made, the user is told which photograph and why, the edit stays live and dirty,
+// and the next write stores it.
+TEST_F(BulkSettings, ALiveEditTheCatalogueRefusesStaysLiveAndTheChangeWaits)
+{
+    const DbID v = importVersions(1, db).first();
+    const AssetPtr<VersionAsset> version(assets->getAsset(v, "", false));
+    AutoUser user;
+    version->waitBlock(user);
+    const AssetPtr<SettingsAsset> held = version->settingsAsset();
+    held->waitBlock(user);
+    auto liveExposure = [&] {
+        QMutexLocker lock(held->dataLock());
+        SettingsLayer* main = held->settings.layerByID(0);
+        bool found = false;
+        return main && main->options ? main->options->getDouble(OptionId::kExposureval, 0, found) : -1.0;
+    };
+    const QString storedExposure =
+        QStringLiteral("select value from NewSettings where settingsID = %1 and name = 'exposureval' and layer = 0")
+            .arg(v.id);
+    auto refuse = [&](bool on) {
+        BSqlQuery q(db, true);
+        return q.exec(on ? QStringLiteral("create trigger settingsDb.refuse before update on Settings begin "
+                                          "select raise(abort, 'refused'); end")
+                         : QStringLiteral("drop trigger settingsDb.refuse"));
+    };
+    stack()->clear();
+    QStringList told;
+    const QMetaObject::Connection telling =
+        QObject::connect(Commander::instance(), &Commander::failureTold, [&](const QString& t) { told << t; });
+
+    ASSERT_TRUE(refuse(true));
+    std::unique_ptr<Settings> edit(mainOptions([](OptionList& o) { o.setDouble(OptionId::kExposureval, 0, 0.75, false); }));
+    held->changeSettings(edit.get());
+    const QString rating = QStringLiteral("select rating from Version where id = %1").arg(v.id);
+    const int ratingBefore = value(db, rating).toInt();
+    QList<DbID> list = {v};
+    std::unique_ptr<Settings> four(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    auto* command = new BulkSettingsChangedCmd(list, four.get(), QStringLiteral("Rate"), QString());
+    EXPECT_TRUE(command->newRevisions.isEmpty()) << "the change waits for the edit";
+    delete command;
+    ASSERT_TRUE(refuse(false));
+    QObject::disconnect(telling);
+
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Rate was not done"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("p0000.jpg"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("the catalog refused them"))) << told[0].toStdString();
+    EXPECT_EQ(value(db, rating).toInt(), ratingBefore);
+    EXPECT_DOUBLE_EQ(liveExposure(), 0.75) << "the edit is live";
+    EXPECT_TRUE(held->isDirty()) << "and waits for its write";
+    EXPECT_NE(value(db, storedExposure).toDouble(), 0.75);
+
+    EXPECT_TRUE(held->write());
+    EXPECT_DOUBLE_EQ(value(db, storedExposure).toDouble(), 0.75) << "the next write stored it";
+    EXPECT_DOUBLE_EQ(liveExposure(), 0.75);
     stack()->clear();
 }
 

@@ -69,11 +69,13 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
          {false, false}, 0},
         {"an inner rollback before any statement", "TTRsCTSC", {rollback, rollback, kBegin, kInsert, commit},
          {false, true}, 1},
-        {"a rollback outside any level, then a transaction", "rTTSCC", {rollback, kBegin, kInsert, commit},
+        {"a rollback outside any level sends nothing, then a transaction", "rTTSCC", {kBegin, kInsert, commit},
          {true, true}, 1},
-        {"a rollback outside any level, then a level of its own", "rTSC", {rollback, kInsert}, {true}, 1},
-        {"a second rollback past the level", "TSRrTTSCC",
-         {kBegin, kInsert, rollback, rollback, kBegin, kInsert, commit}, {true, true}, 1},
+        {"a rollback outside any level, then a level of its own", "rTSC", {kBegin, kInsert, commit}, {true}, 1},
+        {"a second rollback past the level", "TSRrTTSCC", {kBegin, kInsert, rollback, kBegin, kInsert, commit},
+         {true, true}, 1},
+        {"a rollback past the level leaves the next one atomic", "TSRrTSSR",
+         {kBegin, kInsert, rollback, kBegin, kInsert, kInsert, rollback}, {}, 0},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -104,6 +106,36 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
             EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
         }
     }
+}
+
+// A commit that fails has ended its level: the rollback a caller runs after it finds none open
+// and changes nothing, so the next unit of work still begins, and its rollback leaves none of its
+// rows behind.
+TEST(StatementLayer, ARollbackAfterARefusedCommitLeavesTheNextTransactionAtomic)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    Database::failCommitsAfter(0);
+    EXPECT_FALSE(db.commit());
+    Database::failCommitsAfter(-1);
+    EXPECT_FALSE(db.rollback()) << "no level was open";
+    EXPECT_EQ(db.depth(), 0);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_EQ(rows(db), 0);
+    QStringList trace;
+    db.setTrace(&trace);
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    EXPECT_TRUE(db.rollback());
+    db.setTrace(nullptr);
+    EXPECT_EQ(trace.value(0), kBegin);
+    EXPECT_EQ(rows(db), 0) << "the second unit of work was rolled back whole";
+    EXPECT_EQ(db.depth(), 0);
 }
 
 // A ROLLBACK the handle could not run leaves the transaction's fate unknown: the rollback says so,

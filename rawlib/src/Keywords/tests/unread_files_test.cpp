@@ -12,6 +12,9 @@
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <functional>
 
 using namespace kwtest;
@@ -92,6 +95,21 @@ protected:
     CIptcDataController data;
 };
 
+namespace {
+// The notices shown now, closed once read.
+QStringList shownNotices()
+{
+    QStringList said;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->close();
+        }
+    return said;
+}
+} // namespace
+
 TEST_F(UnreadFiles, AFileThatDoesNotLoadIsKeptBesideTheFirstSave)
 {
     for (const Kind& kind : kinds()) {
@@ -110,12 +128,17 @@ TEST_F(UnreadFiles, AFileThatDoesNotLoadIsKeptBesideTheFirstSave)
         for (const auto& c : cases) {
             QDir(QFileInfo(path(name)).absolutePath()).removeRecursively();
             writeFile(path(name), c.bytes);
+            (void)shownNotices();  // what earlier steps said
             LogCapture log;
             EXPECT_TRUE(kind.openAndSave(2)) << kind.file << ", " << c.what;
             EXPECT_EQ(read(kept), c.bytes) << kind.file << ", " << c.what;
             EXPECT_EQ(filesBeside(name), (QStringList{kept, name})) << kind.file << ", " << c.what << ": kept once";
             EXPECT_NE(read(name), c.bytes) << kind.file << ", " << c.what;
             EXPECT_EQ(log.lines().filter(QStringLiteral("could not be read")).size(), 1) << kind.file << ", " << c.what;
+            // Said where the window's user looks, not only on standard error.
+            const QStringList said = shownNotices();
+            EXPECT_EQ(said.filter(QStringLiteral("kept as")).size(), 1)
+                << kind.file << ", " << c.what << ": " << said.join(QLatin1Char('\n')).toStdString();
             // What the save wrote loads, and the next save writes it over without keeping it.
             EXPECT_TRUE(kind.openAndSave(1)) << kind.file << ", " << c.what;
             EXPECT_EQ(filesBeside(name), (QStringList{kept, name})) << kind.file << ", " << c.what;

@@ -61,7 +61,8 @@ protected:
                 ++taken;
             }
     }
-    void pageComplete(PrintQueue* q) { NotifyPrintQueuePageComplete(true, BString(q->name())).run(); }
+    // The notice of the page printing now, run at once.
+    void pageComplete(PrintQueue* q) { NotifyPrintQueuePageComplete(true, BString(q->name()), q->printing).run(); }
     static int cleared(PrintQueue* q)
     {
         int n = 0;
@@ -518,14 +519,35 @@ TEST_F(PrintRun, PageCompleteNoticesRemoveOnlyTheirQueuesPrintingImages)
         takePage(q);
     }
     b->paused = true;
-    NotifyPrintQueuePageComplete(BString("A"));
-    NotifyPrintQueuePageComplete(BString("B"));
-    NotifyPrintQueuePageComplete(BString("nobody"));
+    NotifyPrintQueuePageComplete(BString("A"), a->printing);
+    NotifyPrintQueuePageComplete(BString("B"), b->printing);
+    NotifyPrintQueuePageComplete(BString("nobody"), a->printing);
     QCoreApplication::processEvents();
     EXPECT_EQ(a->activeCount(), 0);
     EXPECT_EQ(a->completedCount(), 4);
     EXPECT_EQ(b->activeCount(), 4) << "a paused queue keeps its printed items";
     EXPECT_EQ(b->completedCount(), 0);
+}
+
+// A second page started before the first page's notice ran stays printing: the notice removes
+// and counts the page it reports only.
+TEST_F(PrintRun, APageCompleteNoticeRemovesOnlyItsOwnPage)
+{
+    PrintQueue* q = gridQueue("Two");
+    drop(q, 8);
+    q->hitPrintButton();
+    q->doPause();
+    takePage(q);
+    const QList<PrintItem*> first = q->printing;
+    ASSERT_EQ(first.size(), 4);
+    NotifyPrintQueuePageComplete(BString("Two"), first);
+    takePage(q);
+    ASSERT_EQ(q->activeCount(), 8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(q->activeCount(), 4) << "the second page still prints";
+    EXPECT_EQ(q->completedCount(), 4);
+    for (PrintItem* item : q->printing)
+        EXPECT_FALSE(first.contains(item));
 }
 
 TEST_F(PrintRun, ACompleteNoticeReportsOnlyAFinishedJob)

@@ -51,8 +51,14 @@ QStringList CExifDialog::getExifProperties()
 {
     IptcDataDisplay display;
     QList<Property> properties;
-    for (const QString& name : display.properties())
-        properties.append({name, display.getDisplayName(name), display.getGroupName(name)});
+    for (const QString& name : display.properties()) {
+        QString shown = display.getDisplayName(name);
+        // The library's table calls the exposure program "Exposure Mode" too: under one label
+        // the later row would answer for both, and the program could never be picked.
+        if (name == QLatin1String("TIFFTAG_EXPOSUREPROGRAM"))
+            shown = QCoreApplication::translate("ExifDialog", "Exposure Program");
+        properties.append({name, shown, display.getGroupName(name)});
+    }
     return pick(properties);
 }
 

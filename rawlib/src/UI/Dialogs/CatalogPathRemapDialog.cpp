@@ -286,7 +286,8 @@ void CatalogPathRemapDialog::editClicked()
 
 bool CatalogPathRemapDialog::acceptChanges()
 {
-    QStringList refused;
+    QStringList refused;  // nothing of them changed
+    QStringList localRefused;  // stored in the catalog, their folder on this computer not
     for (const remapData& data : qAsConst(m_remaps)) {
         if (m_addedKeys.contains(data.key)) {
             // A movable path that could not be made changes nothing, its local folder included.
@@ -297,20 +298,28 @@ bool CatalogPathRemapDialog::acceptChanges()
             // Made: an OK after a refusal elsewhere must not make it a second time.
             m_addedKeys.remove(data.key);
         } else if (!updateDriveRemapping(m_guid, data.key, data.note, data.catalogPath)) {
+            // Its local folder stays as it was too, so that the message holds.
             refused << data.catalogPath;
+            continue;
         }
-        if (!setLocalDriveRemapping(m_guid, data.key, data.localPath) && !refused.contains(data.catalogPath))
-            refused << data.catalogPath;
+        if (!setLocalDriveRemapping(m_guid, data.key, data.localPath))
+            localRefused << data.catalogPath;
     }
     // A catalogue closed meanwhile has no index any more: nothing to reload.
     const DbIndex db = DbManager::instance()->index(m_guid);
     if (db != 0)
         DbManager::instance()->loadPathRemappings(db);
-    if (refused.isEmpty())
+    if (refused.isEmpty() && localRefused.isEmpty())
         return true;
-    const QString text = tr("These movable paths could not be stored in the catalog; nothing was changed for "
-                            "them:\n%1")
-                             .arg(refused.join(QLatin1Char('\n')));
+    QStringList parts;
+    if (!refused.isEmpty())
+        parts << tr("These movable paths could not be stored in the catalog; nothing was changed for them:\n%1")
+                     .arg(refused.join(QLatin1Char('\n')));
+    if (!localRefused.isEmpty())
+        parts << tr("These movable paths were stored in the catalog, but their folders on this computer could not "
+                    "be stored and are as they were:\n%1")
+                     .arg(localRefused.join(QLatin1Char('\n')));
+    const QString text = parts.join(QStringLiteral("\n\n"));
     qWarning().noquote() << text;
     if (s_warn)
         s_warn(this, text);

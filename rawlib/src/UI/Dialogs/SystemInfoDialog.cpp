@@ -221,13 +221,20 @@ QString SystemInfoDialog::pluginSection(const QList<PluginLibrary*>& libraries, 
 {
     const QString user = QFileInfo(userHome).canonicalFilePath();
     const QString system = QFileInfo(systemHome).canonicalFilePath();
+    // A folder and what lies inside it, not a sibling that shares its text ("user2" is not in "user").
+    const auto under = [](const QString& path, const QString& folder) {
+        if (folder.isEmpty() || !path.startsWith(folder, Qt::CaseInsensitive))
+            return false;
+        return path.size() == folder.size() || folder.endsWith(QLatin1Char('/')) ||
+               path.at(folder.size()) == QLatin1Char('/');
+    };
     QString text = QStringLiteral("====================  Plugins  =====================\n");
     for (PluginLibrary* library : libraries) {
         QString path = QFileInfo(library->bundlePath).canonicalFilePath();
-        if (!user.isEmpty() && path.startsWith(user, Qt::CaseInsensitive))
-            path.replace(user, QStringLiteral("<User Home>"), Qt::CaseInsensitive);
-        else if (!system.isEmpty() && path.startsWith(system, Qt::CaseInsensitive))
-            path.replace(system, QStringLiteral("<System Home>"), Qt::CaseInsensitive);
+        if (under(path, user))
+            path = QStringLiteral("<User Home>") + path.mid(user.size());
+        else if (under(path, system))
+            path = QStringLiteral("<System Home>") + path.mid(system.size());
         text += QStringLiteral("      Name: %1\n").arg(library->manifest.name());
         text += QStringLiteral("Identifier: %2\n").arg(library->manifest.identifier());
         text += QStringLiteral("   Version: %3\n").arg(library->manifest.info.displayableVersion());

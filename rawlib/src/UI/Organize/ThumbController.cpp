@@ -133,8 +133,13 @@ QSize ThumbController::CalculateThumbSize(QSize image, QSize box, bool upright, 
             break;
         m >>= 1;
     }
-    const int a = image.width() >> k;
-    const int b = image.height() >> k;
+    int a = image.width() >> k;
+    int b = image.height() >> k;
+    // A side the shifts took to 0 (a long strip) would turn the aspect into a division by 0.
+    if (a <= 0 || b <= 0) {
+        a = std::max(1, image.width());
+        b = std::max(1, image.height());
+    }
     const double dw = upright ? a : b;
     const double dh = upright ? b : a;
     int width = 0, height = 0;

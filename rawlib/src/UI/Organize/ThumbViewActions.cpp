@@ -23,6 +23,7 @@
 #include "Catalogue/XmpManager.h"
 
 #include "DbManager/Database.h"
+#include "Utilities/UserPrompt.h"
 #include "DbManager/DbConnection.h"
 #include "DbManager/DbManager.h"
 
@@ -377,6 +378,8 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
         byCatalogue.insert(v.db, v);
     QString message = QStringLiteral("Write Standard XMP Files");
     bool refused = false;
+    QStringList notQueued;  // the sidecars of masters the catalogue did not queue
+    QString why;
     AssetManager* assets = AssetManager::instance();
     for (unsigned long long db : byCatalogue.uniqueKeys()) {
         BSqlQuery query(DbIndex(db), true);
@@ -403,9 +406,14 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
             const bool own = action != 131;
             XmpExportTable& table = own ? assets->bXmpExportTable : assets->xmpExportTable;
             QList<DbID> queued;
+            const quint64 failuresBefore = Database::writeFailures();
             if (!table.addMasters(masters, db == DbManager::s_tmpDb, &queued)) {
-                qWarning("Not every sidecar could be queued for writing");
                 refused = true;
+                why = Database::writeFailures() != failuresBefore ? Database::lastWriteFailureText()
+                                                                  : tr("the catalog refused their entries");
+                for (const DbID& master : qAsConst(masters))
+                    if (!queued.contains(master))
+                        notQueued << ImageMasterAsset::pathFromID(master).toQString() + QStringLiteral(".xmp");
             }
             if (own)
                 message = QStringLiteral("Write Kestravon XMP File");
@@ -428,8 +436,13 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
         if (!connection.commit())
             qDebug() << "The masters' changed marks stay on catalogue" << db;
     }
-    if (refused)
+    if (refused) {
         message = tr("Not every XMP file could be queued for writing");
+        // Their masters keep their changed marks: a later request queues them again.
+        UserPrompt::notStored(tr("These XMP files could not be queued for writing (%1); their photographs stay "
+                                 "marked as changed:\n%2")
+                                  .arg(why, notQueued.join(QLatin1Char('\n'))));
+    }
     Commander::instance()->showMessage(message, 1.0, false);
 }
 

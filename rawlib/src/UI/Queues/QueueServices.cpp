@@ -1,7 +1,10 @@
 // The queue lists' side of Batch/QueueServices.h: the queue widgets' broadcasts.
 #include "Batch/QueueServices.h"
 
+#include "Batch/BatchQueue.h"
 #include "Batch/Queue.h"
+#include "Print/PrintQueue.h"
+#include "UI/Trees/FolderQueue.h"
 #include "Utilities/UserPrompt.h"
 #include "UI/Queues/QueueWidget.h"
 
@@ -17,8 +20,20 @@ void QueueServices::notSaved(Queue* queue)
 {
     if (!queue)
         return;
+    QString file;
+    if (auto* batch = dynamic_cast<BatchQueue*>(queue))
+        file = batch->storedFilename();
+    else if (auto* print = dynamic_cast<PrintQueue*>(queue))
+        file = print->storedFilename();
+    else if (dynamic_cast<FolderQueue*>(queue))
+        file = FolderQueue::listFile();
     UserPrompt::notStored(
-        QCoreApplication::translate("QObject", "The queue \"%1\" could not be saved: its file is as it was").arg(queue->name()));
+        file.isEmpty()
+            ? QCoreApplication::translate("QObject", "The queue \"%1\" could not be saved: its file is as it was")
+                  .arg(queue->name())
+            : QCoreApplication::translate("QObject", "The queue \"%1\" could not be saved in %2: the file is as it "
+                                                     "was")
+                  .arg(queue->name(), file));
 }
 
 bool QueueServices::save(Queue* queue)

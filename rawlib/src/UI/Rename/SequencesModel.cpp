@@ -31,7 +31,7 @@ void SequencesModel::loadHash()
     m_sequences.remove(QStringLiteral("rseq"));
 }
 
-bool SequencesModel::saveHash()
+bool SequencesModel::saveHash(QString* error)
 {
     const QString path = Rename::sequencesPath();
     if (path.isEmpty())
@@ -40,13 +40,19 @@ bool SequencesModel::saveHash()
     for (auto it = m_sequences.constBegin(); it != m_sequences.constEnd(); ++it)
         text += it.key() + QLatin1String("|||") + QString::number(it.value()) + QLatin1Char('\n');
     // Through a temporary file: a failed write keeps every counter of the old file.
-    return TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text));
+    return TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text), error);
 }
 
 void SequencesModel::saveChanges()
 {
-    if (!saveHash())
-        UserPrompt::notStored(QObject::tr("The rename sequences could not be saved: their file is as it was"));
+    QString error;
+    if (!saveHash(&error)) {
+        const QString path = Rename::sequencesPath();
+        UserPrompt::notStored(
+            path.isEmpty() ? QObject::tr("The rename sequences could not be saved: there is no user folder for them")
+                           : QObject::tr("The rename sequences could not be saved in %1: %2. The file is as it was.")
+                                 .arg(path, error));
+    }
     if (globals && globals->rename)
         globals->rename->loadHash();
 }

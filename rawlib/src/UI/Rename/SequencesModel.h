@@ -13,7 +13,8 @@ public:
 
     void loadHash();
     // False when the counters file could not be written; the old file then stays as it was.
-    [[nodiscard]] bool saveHash();
+    // False when the file was not written; `error` (when given) says why.
+    [[nodiscard]] bool saveHash(QString* error = nullptr);
     void saveChanges();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

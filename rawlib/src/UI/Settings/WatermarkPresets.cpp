@@ -87,7 +87,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
         ::fchmod(fd, 0644);
     }
     auto fail = [&] {
-        ::close(fd);
+        (void)::close(fd);  // failing already: the answer given stands
         if (!temp.isEmpty())
             // Clean-up of a temporary or of a failed step: the answer already given stands.
             (void)::unlink(temp.constData());
@@ -110,7 +110,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
         const int placeholder = ::mkstemp(temp.data());
         if (placeholder < 0)
             return fail();
-        ::close(placeholder);
+        (void)::close(placeholder);  // an empty probe file: it holds nothing to lose
         // Clean-up of a temporary or of a failed step: the answer already given stands.
         (void)::unlink(temp.constData());
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -121,7 +121,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     }
     if (::rename(temp.constData(), target.constData()) != 0)
         return fail();
-    ::close(fd);
+    (void)::close(fd);  // flushed and checked before: the close has nothing left to report
     return true;
 }
 

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+
 QString cropPresetsPath()
 {
     const QString home = globals ? QString(globals->userHome) : QString();
@@ -49,14 +52,24 @@ bool CropToolWidget::loadSettings()
     return true;
 }
 
-bool CropToolWidget::saveSettings()
+bool CropToolWidget::saveSettings(QString* why)
 {
     const QByteArray path = QFile::encodeName(m_presetsFile);
+    const auto failed = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     QFile out;
     QString temp;
-    if (!QFileInfo(QFileInfo(m_presetsFile).path()).isDir() || !SafeFileCommit::openTemporary(m_presetsFile, out, temp)) {
+    if (!QFileInfo(QFileInfo(m_presetsFile).path()).isDir()) {
         qDebug("Couldn't open %s for writing", path.constData());
-        return false;
+        return failed(tr("its folder %1 does not exist").arg(QFileInfo(m_presetsFile).path()));
+    }
+    if (!SafeFileCommit::openTemporary(m_presetsFile, out, temp)) {
+        const int code = errno;
+        qDebug("Couldn't open %s for writing", path.constData());
+        return failed(QString::fromLocal8Bit(std::strerror(code)));
     }
     bool ok = true;
     qint64 size = 0;
@@ -66,13 +79,18 @@ bool CropToolWidget::saveSettings()
         size += line.size();
     }
     ok = ok && out.flush() && out.size() == size;
+    const QString writeError = out.error() != QFileDevice::NoError ? out.errorString() : tr("it could not be written whole");
     out.close();
     QString target = m_presetsFile;
-    if (!ok || !SafeFileCommit::commit(temp, target, true)) {
-        if (!ok)
-            SafeFileCommit::discard(temp);
+    if (!ok) {
+        SafeFileCommit::discard(temp);
         qDebug("Couldn't write %s; the presets file stays as it was", path.constData());
-        return false;
+        return failed(writeError);
+    }
+    if (!SafeFileCommit::commit(temp, target, true)) {
+        const int code = errno;
+        qDebug("Couldn't write %s; the presets file stays as it was", path.constData());
+        return failed(QString::fromLocal8Bit(std::strerror(code)));
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include "Asset/VersionAsset.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QInputDialog>
 #include <QListView>
 #include <QSignalBlocker>
@@ -311,6 +312,8 @@ void CropToolWidget::saveCropPreset()
     QString name;
     if (!askPresetName(tr("Enter a name for the crop preset"), proposal, name) || name.isEmpty())
         return;
+    // The name is stored trimmed: the checks judge what is stored.
+    name = name.trimmed();
     auto taken = [this](const QString& n) {
         for (int i = 0; i < croppresets_combo->count(); ++i)
             if (croppresets_combo->itemText(i).compare(n, Qt::CaseInsensitive) == 0)
@@ -318,20 +321,25 @@ void CropToolWidget::saveCropPreset()
         return false;
     };
     // The presets file has no escape for ";": such a name would be lost at the next load.
-    while (taken(name) || name.contains(QLatin1Char(';'))) {
-        const QString label = name.contains(QLatin1Char(';'))
+    // A blank name would be an entry without a name, lost at the next load.
+    while (name.isEmpty() || taken(name) || name.contains(QLatin1Char(';'))) {
+        const QString label = name.isEmpty() ? tr("A preset name cannot be blank. Please enter a name.")
+                              : name.contains(QLatin1Char(';'))
                                   ? tr("A preset name cannot hold \";\". Please enter a different name.")
                                   : tr("That name is already in the list. Please enter a different name.");
         if (!askPresetName(label, proposal, name) || name.isEmpty())
             return;
+        name = name.trimmed();
     }
     CropSettings preset = m_crop;
     preset.name = name.trimmed();
     croppresets_combo->addItem(preset.name, preset.toString());
     croppresets_combo->setCurrentIndex(croppresets_combo->count() - 1);
-    if (!saveSettings())
-        UserPrompt::notStored(
-            tr("The crop preset \"%1\" could not be saved: it lasts until the program ends").arg(preset.name));
+    QString why;
+    if (!saveSettings(&why))
+        UserPrompt::notStored(tr("The crop preset \"%1\" could not be saved in %2 (%3): it lasts until the program "
+                                 "ends")
+                                  .arg(preset.name, QDir::toNativeSeparators(m_presetsFile), why));
 }
 
 void CropToolWidget::cropDone()

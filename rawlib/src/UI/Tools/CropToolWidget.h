@@ -38,7 +38,8 @@ public:
     static float maxCropScale(double degrees, QSizeF size, double width, double height);
 
     bool loadSettings();
-    [[nodiscard]] bool saveSettings();
+    // False when the presets file was not written (it stays as it was); `why` (when given) says why.
+    [[nodiscard]] bool saveSettings(QString* why = nullptr);
 
     // The presets file line writer; tests replace it to fail a save mid-way.
     static qint64 (*writePresetLine)(QIODevice& file, const QByteArray& line);

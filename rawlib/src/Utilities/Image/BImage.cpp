@@ -602,17 +602,26 @@ bool BImage::saveTiff(QString path)
             throw BError(QString("Error opening TIFF for writing: %1").arg(path), IBError::eType(1036),
                          "src/BImage", __LINE__);
         ImageServices::registerTiffFields(tif);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * bytesPerChannel));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(numChannels));
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(numChannels));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
-        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
+        // A tag libtiff refused would leave the file without it (a size, the layout): none is made.
+        bool tagsSet = true;
+        const auto set = [&](auto... values) {
+            if (TIFFSetField(tif, values...) != 1)
+                tagsSet = false;
+        };
+        set(TIFFTAG_IMAGEWIDTH, uint32_t(width));
+        set(TIFFTAG_IMAGELENGTH, uint32_t(height));
+        set(TIFFTAG_BITSPERSAMPLE, uint16_t(8 * bytesPerChannel));
+        set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(numChannels));
+        set(TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        set(TIFFTAG_SAMPLESPERPIXEL, uint16_t(numChannels));
+        set(TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        set(TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+        set(TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+        set(TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+        set(TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
+        if (!tagsSet)
+            throw BError(QString("Error writing the TIFF tags of %1").arg(path), IBError::eType(1036), "src/BImage",
+                         __LINE__);
         const int step = planar ? 1 : numChannels;
         std::vector<uint8_t> buffer(size_t(width) * numChannels * bytesPerChannel);
         for (int y = 0; y < height; ++y) {

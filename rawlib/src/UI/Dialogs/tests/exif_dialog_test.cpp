@@ -1,9 +1,11 @@
 // The metadata picker: labels with groups, sorted rows, equal labels, selections and cancel.
 #include "UI/Dialogs/CExifDialog.h"
+#include "Metadata/ExifList.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTimer>
 
@@ -61,6 +63,21 @@ TEST(ExifDialog, TheLibrarysTableFillsThePicker)
     answer(dialog, {}, false);
     dialog.getExifProperties();
     EXPECT_GT(dialog.model()->rowCount(), 10);
+}
+
+// The exposure program and the exposure mode are two rows, each giving its own tag.
+TEST(ExifDialog, TheExposureProgramAndModeAreEachTheirOwnRow)
+{
+    const QStringList rows = {QStringLiteral("EXIF:Exposure Program"), QStringLiteral("EXIF:Exposure Mode")};
+    const char* tags[] = {"TIFFTAG_EXPOSUREPROGRAM", "TIFFTAG_EXPMODE"};
+    ExifList::buildFactoryDefaults();  // the labels, as the program has them
+    for (int i = 0; i < 2; ++i) {
+        CExifDialog dialog;
+        answer(dialog, {rows[i]}, true);
+        EXPECT_EQ(dialog.getExifProperties(), QStringList{QLatin1String(tags[i])}) << rows[i].toStdString();
+        EXPECT_EQ(dialog.model()->stringList().count(QStringLiteral("EXIF:Exposure Mode")), 1)
+            << dialog.model()->stringList().filter(QRegularExpression(QStringLiteral("Expo|Mode"))).join(QLatin1Char('|')).toStdString();
+    }
 }
 
 } // namespace

@@ -197,6 +197,49 @@ TEST_F(PathRemapTest, ARefusedRecordChangesNothingAndIsSaid)
     EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(key + "/2024/a.jpg"))), QStringLiteral("/mnt/local photos/2024/a.jpg"));
 }
 
+// A stored path whose catalog record is refused keeps its local folder too, as the warning says.
+TEST_F(PathRemapTest, ARefusedUpdateLeavesTheLocalFolderAsItWas)
+{
+    const QString inTree = dir.path() + "/disk/photos";
+    QDir().mkpath(inTree);
+    answers << inTree << "/mnt/one";
+    QString key;
+    {
+        CatalogPathRemapDialog first(db, nullptr, nullptr, false, Qt::WindowFlags());
+        first.m_addButton->click();
+        key = at(first, 1, 2)->property("key").toString();
+        click(first, 3, 2);
+        first.m_OKButton->click();
+    }
+    ASSERT_EQ(root("remap|" + guid() + "|" + key).toString(), QStringLiteral("/mnt/one"));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("create trigger refuseRemapInsert before insert on Info when new.key like 'remap%' "
+                           "begin select raise(abort, 'refused'); end"));
+        ASSERT_TRUE(q.exec("create trigger refuseRemapUpdate before update on Info when new.key like 'remap%' "
+                           "begin select raise(abort, 'refused'); end"));
+    }
+    QStringList warnings;
+    CatalogPathRemapDialog::s_warn = [&](QWidget*, const QString& text) { warnings << text; };
+    answers << "/mnt/two";
+    CatalogPathRemapDialog::s_getText = [](QWidget*, const QString&, const QString&, const QString&, bool* ok) {
+        *ok = true;
+        return QStringLiteral("a new note");
+    };
+    CatalogPathRemapDialog second(db, nullptr, nullptr, false, Qt::WindowFlags());
+    click(second, 1, 2);  // its note, refused by the catalog
+    click(second, 3, 2);
+    ASSERT_EQ(second.remaps()[key].localPath, QStringLiteral("/mnt/two"));
+    second.m_OKButton->click();
+    CatalogPathRemapDialog::s_warn = nullptr;
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("nothing was changed"))) << warnings[0].toStdString();
+    EXPECT_EQ(root("remap|" + guid() + "|" + key).toString(), QStringLiteral("/mnt/one")) << "as the warning says";
+    BSqlQuery q(db, true);
+    ASSERT_TRUE(q.exec("drop trigger refuseRemapInsert"));
+    ASSERT_TRUE(q.exec("drop trigger refuseRemapUpdate"));
+}
+
 TEST_F(PathRemapTest, ClearThenOKRemovesTheLocalFolderAndTheKeyResolvesToTheCataloguePath)
 {
     info.setProperty(db, "remap||{k1}", "/photos/one");

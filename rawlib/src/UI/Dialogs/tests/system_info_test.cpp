@@ -172,6 +172,13 @@ TEST_F(SystemInfoTest, ThePluginSectionNamesFoldersAndVersions)
     // A missing folder substitutes nothing.
     const QString plain = SystemInfoDialog::pluginSection({a.get()}, sandboxPath("missing"), sandboxPath("missing2"));
     EXPECT_TRUE(plain.contains("      Path: " + QFileInfo(sandboxPath("user/Plugins/A.kvplugin")).canonicalFilePath() + "\n"));
+    // A sibling folder whose name starts with the home's is not inside it.
+    QDir().mkpath(sandboxPath("user2/Plugins/C.kvplugin"));
+    auto c = library(sandboxPath("user2/Plugins/C.kvplugin"), "C", 1, 0, 0);
+    const QString sibling = SystemInfoDialog::pluginSection({c.get()}, sandboxPath("user"), sandboxPath("system"));
+    EXPECT_TRUE(sibling.contains("      Path: " + QFileInfo(sandboxPath("user2/Plugins/C.kvplugin")).canonicalFilePath() +
+                                 "\n"))
+        << sibling.toStdString();
 }
 
 TEST_F(SystemInfoTest, TheStartUpLogCarriesTheDialogsPluginSection)

@@ -78,6 +78,12 @@ TEST(ThumbSize, TableOfImagesBoxesAndModes)
         {{20000, 10000}, {200, 200}, true, 0, {200, 100}},
         {{4103, 100}, {200, 200}, true, 0, {200, int(36 * s200)}},
         {{500, 300}, {200, 200}, true, 2, {200, 120}},
+        // A side the shifts take to 0 keeps the picture's aspect, in every mode.
+        {{20000, 10}, {200, 200}, true, 0, {200, int(36 * s200)}},
+        {{20000, 10}, {200, 200}, false, 0, {int(72 * s200), 200}},
+        {{10, 20000}, {200, 200}, true, 1, {int(72 * s200), 200}},
+        {{20000, 10}, {200, 200}, true, 2, {200, int(36 * s200)}},
+        {{0, 0}, {200, 200}, true, 0, {200, 200}},
         {{6000, 4000}, {200, 200}, true, 3, {int(72 * s200), int(36 * s200)}},
     };
     for (const Case& c : cases) {

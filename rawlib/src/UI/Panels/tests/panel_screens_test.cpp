@@ -120,7 +120,7 @@ protected:
         AssetPtr<ImageMasterAsset> m(assets->getAsset(DbID(db, master.toULongLong()), "", false));
         ASSERT_FALSE(m.isNull());
         ASSERT_EQ(m->runInline(), 0);
-        m->write(BaseAssetPtr());
+        ASSERT_TRUE(m->write(BaseAssetPtr()));
         MasterTableItem row = m->row();
         row.fileWidth = quint32(photo.width());
         row.fileHeight = quint32(photo.height());

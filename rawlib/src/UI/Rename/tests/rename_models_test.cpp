@@ -273,6 +273,9 @@ TEST_F(RenameModels, FailedCounterWriteKeepsTheOldFile)
         }
     EXPECT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(said.value(0).contains(QLatin1String("rename sequences"))) << said.value(0).toStdString();
+    EXPECT_TRUE(said.value(0).contains(sequences())) << "which file: " << said.value(0).toStdString();
+    EXPECT_TRUE(said.value(0).contains(QLatin1String("stopped before it was committed"))) << "why: "
+                                                                                          << said.value(0).toStdString();
     // The renamer's own save answers the same.
     EXPECT_FALSE(globals->rename->saveHash());
     EXPECT_EQ(readAll(sequences()), QByteArray("seq|||40\njob:Wedding|||8\n"));

@@ -93,7 +93,8 @@ protected:
             AssetPtr<ImageMasterAsset> master(assets->getAsset(masterId, "", false));
             if (master.isNull() || master->runInline() != 0)
                 return AssetPtr<VersionAsset>();
-            master->write(BaseAssetPtr());
+            if (!master->write(BaseAssetPtr()))
+                return AssetPtr<VersionAsset>();
             MasterTableItem row = master->row();
             row.fileWidth = quint32(pixels.width());
             row.fileHeight = quint32(pixels.height());

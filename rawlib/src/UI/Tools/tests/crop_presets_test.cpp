@@ -9,9 +9,11 @@
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -209,9 +211,11 @@ TEST_F(PresetsFile, ASaveFailingMidWriteKeepsTheOldFileAndLeavesNoTemporary)
     panel.croppresets_combo->addItem(QStringLiteral("new"), QStringLiteral("new;1;1;300;Aspect"));
     LogCapture log;
     CropToolWidget::writePresetLine = &failOnSecondLine;
-    const bool saved = panel.saveSettings();
+    QString why;
+    const bool saved = panel.saveSettings(&why);
     CropToolWidget::writePresetLine = [](QIODevice& f, const QByteArray& l) { return f.write(l); };
     EXPECT_FALSE(saved);
+    EXPECT_FALSE(why.isEmpty()) << "the reason is said";
     EXPECT_EQ(read(), QByteArray("mine;5;4;300;Aspect\n"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(panel.croppresets_combo->count(), 3) << "the list keeps the new entry";
@@ -222,9 +226,27 @@ TEST_F(PresetsFile, ASaveIntoAMissingFolderCreatesNothing)
     globals->userHome = home.path() + QStringLiteral("/nowhere");
     CropToolWidget panel;
     LogCapture log;
-    EXPECT_FALSE(panel.saveSettings());
+    QString why;
+    EXPECT_FALSE(panel.saveSettings(&why));
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/nowhere")));
     EXPECT_EQ(log.lines().filter(QStringLiteral("for writing")).size(), 1);
+    EXPECT_TRUE(why.contains(QStringLiteral("does not exist"))) << why.toStdString();
+
+    // The user is told which file and why, where they look.
+    ScriptedPanel asked;
+    asked.m_crop = record(QStringLiteral("x"), 1500, 1000, 1, false);
+    asked.answers = QStringList{QStringLiteral("wide")};
+    asked.saveCropPreset();
+    QStringList said;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->close();
+        }
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("nowhere")) && said[0].contains(QStringLiteral("does not exist")))
+        << said[0].toStdString();
 }
 
 TEST_F(PresetsFile, AddingAPresetRefusesTakenNamesInAnyCaseAndNamesWithSemicolons)
@@ -232,15 +254,18 @@ TEST_F(PresetsFile, AddingAPresetRefusesTakenNamesInAnyCaseAndNamesWithSemicolon
     write("3x2;3;2;300;Aspect\n");
     ScriptedPanel panel;
     panel.m_crop = record(QStringLiteral("x"), 1500, 1000, 1, false);
-    panel.answers = QStringList{QStringLiteral("custom"), QStringLiteral("3X2"), QStringLiteral("a;b"),
-                                QStringLiteral("  wide  ")};
+    // Judged as stored, trimmed: " Custom" and "  3X2  " are taken, "   " is blank.
+    panel.answers = QStringList{QStringLiteral("custom"), QStringLiteral("  3X2  "), QStringLiteral(" Custom"),
+                                QStringLiteral("   "), QStringLiteral("a;b"), QStringLiteral("  wide  ")};
     panel.saveCropPreset();
     EXPECT_EQ(panel.proposals.first(), QStringLiteral("1500x1000"));
-    ASSERT_EQ(panel.labels.size(), 4);
+    ASSERT_EQ(panel.labels.size(), 6);
     EXPECT_EQ(panel.labels.at(0), QStringLiteral("Enter a name for the crop preset"));
     EXPECT_EQ(panel.labels.at(1), QStringLiteral("That name is already in the list. Please enter a different name."));
     EXPECT_EQ(panel.labels.at(2), panel.labels.at(1));
-    EXPECT_TRUE(panel.labels.at(3).contains(QLatin1Char(';')));
+    EXPECT_EQ(panel.labels.at(3), panel.labels.at(1));
+    EXPECT_EQ(panel.labels.at(4), QStringLiteral("A preset name cannot be blank. Please enter a name."));
+    EXPECT_TRUE(panel.labels.at(5).contains(QLatin1Char(';')));
     EXPECT_EQ(panel.croppresets_combo->currentText(), QStringLiteral("wide"));
     EXPECT_EQ(read(), QByteArray("3x2;3;2;300;Aspect\nwide;1500;1000;1;Size\n"));
 

@@ -199,7 +199,8 @@ protected:
             if (master.isNull() || master->runInline() != 0)
                 return AssetPtr<VersionAsset>();
             // Write what the import left unwritten, so that the master reads its row again.
-            master->write(BaseAssetPtr());
+            if (!master->write(BaseAssetPtr()))
+                return AssetPtr<VersionAsset>();
             MasterTableItem row = master->row();
             row.fileWidth = quint32(pixels.width());
             row.fileHeight = quint32(pixels.height());
