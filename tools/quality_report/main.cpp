@@ -36,8 +36,9 @@ namespace io = lmv::imageio;
 
 namespace {
 
-const char* const kUsage = "usage: quality_report [--photos DIR] [--detail FILE] [--only NAME] [--jobs 1-16]\n"
-                           "       quality_report --presets SHEETS [--preset NAME] [--jobs 1-16]";
+// One line: a refusal is one line on standard error, as with every staged program.
+const char* const kUsage = "usage: quality_report [--photos DIR] [--detail FILE] [--only NAME] [--jobs 1-16]"
+                           " | quality_report --presets SHEETS [--preset NAME] [--jobs 1-16]";
 // The engine's corrections: built-in presets as they are, and preset 7 with its tint correction
 // switched on (no preset switches it on), once at the preset's own mode and strength and once at
 // the default mode and full strength.

@@ -505,7 +505,7 @@ TEST_F(CatalogueCommands, ALockOfALiveProcessIsTakenOverOnlyForAnotherStartTime)
             EXPECT_EQ(now, ours) << "this station's lock";
         } else {
             ASSERT_EQ(answers.seen.size(), 1);
-            EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+            EXPECT_EQ(answers.seen[0].title, c.damaged ? "Catalog Lock Damaged" : "Catalog in Use");
             EXPECT_EQ(now, foreign) << "the holder keeps its lock";
         }
     }
@@ -541,6 +541,7 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
         QByteArray process; // the lock's second line; null for none
         bool takenOver;
         bool noHolder = false; // the station line left empty (a damaged or hand-made lock)
+        bool damaged = false;  // a process id no process can have: said damaged, not in use
     } cases[] = {
         {"no process line", QByteArray(), false},
         {"an empty process line", "", false},
@@ -550,10 +551,10 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
         {"a live process of an earlier boot of this host", self + ' ' + host + ' ' + otherBoot + " -", true},
         {"a process gone, of another host", gone + " elsewhere-host " + boot + " 1", false},
         {"an earlier boot of another host", self + " elsewhere-host " + otherBoot + " 1", false},
-        {"process id 0", "0 " + host + ' ' + boot + " 1", false},
-        {"process id 0 of an earlier boot of this host", "0 " + host + ' ' + otherBoot + " -", false},
-        {"a negative process id of an earlier boot", "-" + self + ' ' + host + ' ' + otherBoot + " -", false},
-        {"a process id that is no number", "x" + gone + ' ' + host + ' ' + boot + " 1", false},
+        {"process id 0", "0 " + host + ' ' + boot + " 1", false, false, true},
+        {"process id 0 of an earlier boot of this host", "0 " + host + ' ' + otherBoot + " -", false, false, true},
+        {"a negative process id of an earlier boot", "-" + self + ' ' + host + ' ' + otherBoot + " -", false, false, true},
+        {"a process id that is no number", "x" + gone + ' ' + host + ' ' + boot + " 1", false, false, true},
         {"no station, a process id no process has", gone + ' ' + host + ' ' + boot + " 1", true, true},
         {"no station, a live process of an earlier boot", self + ' ' + host + ' ' + otherBoot + " -", true, true},
         {"no station, this live process", self + ' ' + host + ' ' + boot + " -", false, true},
@@ -578,7 +579,7 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
             EXPECT_EQ(now, ours) << "this station's lock";
         } else {
             ASSERT_EQ(answers.seen.size(), 1);
-            EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+            EXPECT_EQ(answers.seen[0].title, c.damaged ? "Catalog Lock Damaged" : "Catalog in Use");
             EXPECT_EQ(now, foreign) << "the holder keeps its lock";
         }
     }
