@@ -23,6 +23,8 @@ PKGS=(
   # pngcheck, Pillow for BMP and GIF, exiv2 and exiftool for EXIF).
   libjpeg-turbo-progs libtiff-tools pngcheck python3-pil exiv2 libimage-exiftool-perl
   clang-tidy-14
+  # The README's batch example on one machine, which a test follows.
+  parallel
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
