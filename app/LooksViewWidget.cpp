@@ -11,6 +11,8 @@
 #include "lmv/BoundedSetting.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <cstring>
 #include <QFile>
 #include <QSettings>
@@ -32,6 +34,20 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
     m_favorites = new LooksFavoritesManager(m_model, this);
     ui->setupUi(this);
     setAccessibleName(QStringLiteral("looksViewWidget"));
+    // Without any look (a first start: the folder of output looks is the user's own and starts
+    // empty) the panel says what goes there, instead of showing nothing.
+    m_noLooks = new QLabel(noLooksText(), ui->groupBox1);
+    m_noLooks->setObjectName(QStringLiteral("noLooksLabel"));
+    m_noLooks->setAccessibleName(QStringLiteral("LooksViewWidget/noLooksLabel"));
+    m_noLooks->setWordWrap(true);
+    m_noLooks->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noLooks->setContentsMargins(10, 8, 10, 8);
+    ui->bodyLayout->insertWidget(0, m_noLooks);
+    const auto showWord = [this] { m_noLooks->setVisible(m_model->rowCount() == 0); };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, showWord);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, showWord);
+    connect(m_model, &QAbstractItemModel::modelReset, this, showWord);
+    showWord();
 
     QSettings settings;
     if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
@@ -66,6 +82,17 @@ LooksViewWidget::~LooksViewWidget()
     for (LookGroup* group : findChildren<LookGroup*>(QString(), Qt::FindDirectChildrenOnly))
         qDeleteAll(group->looks());
     delete ui;
+}
+
+QString LooksViewWidget::noLooksText()
+{
+    QString folder = QDir::cleanPath(Environment::looksLocation() + QStringLiteral("/Output"));
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return tr("No looks yet. A look is a 3D LUT file (.cube): put yours into %1 (each folder of them is a "
+              "group) and they show here at the next start.")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 void LooksViewWidget::on_thumbnailViewButton_clicked()

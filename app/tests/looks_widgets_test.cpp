@@ -18,6 +18,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -552,6 +553,26 @@ TEST_F(LooksFixture, ViewModeIsKeptBetweenRuns)
     EXPECT_TRUE(browser.form()->listViewButton->isChecked());
     EXPECT_TRUE(browser.form()->thumbnailCategoryView->isHidden());
     QSettings().remove(QStringLiteral("LooksPanelView"));
+}
+
+// With no look (a first start) the panel says what goes there and where; with looks it shows them
+// without that word, and says it again once they are gone.
+TEST_F(LooksFixture, AnEmptyPanelSaysWhatGoesThere)
+{
+    LooksViewWidget browser;
+    browser.resize(305, 400);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    auto* word = browser.findChild<QLabel*>(QStringLiteral("noLooksLabel"));
+    ASSERT_NE(word, nullptr);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_TRUE(word->text().contains(QStringLiteral(".cube"))) << word->text().toStdString();
+    EXPECT_TRUE(word->text().contains(QStringLiteral("Looks/Output"))) << word->text().toStdString();
+    EXPECT_GT(word->height(), word->fontMetrics().height()) << "the whole sentence shows, wrapped";
+    browser.setOutputLooks(standardGroups());
+    EXPECT_FALSE(word->isVisible());
+    browser.setOutputLooks({});
+    EXPECT_TRUE(word->isVisible());
 }
 
 }  // namespace
