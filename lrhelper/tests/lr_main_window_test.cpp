@@ -777,7 +777,10 @@ TEST(ExportHelperWindow, TheListsPresetShowsInTheTopBarOnASmallScreen)
                 if (button->isChecked())
                     lit = button;
             ASSERT_NE(lit, nullptr) << "no preset is lit";
-            EXPECT_EQ(lit->text(), preset);
+            // Its name, maybe cut short to the button's width.
+            const QString name = lit->text();
+            EXPECT_TRUE(name == preset || (name.endsWith(QChar(0x2026)) && QString(preset).startsWith(name.chopped(1))))
+                << name.toStdString();
             const QRect shown(lit->mapTo(area->viewport(), QPoint(0, 0)), lit->size());
             EXPECT_TRUE(area->viewport()->rect().contains(shown))
                 << "the lit preset lies at " << shown.x() << ".." << shown.right() << " of a strip "
