@@ -42,12 +42,13 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
     m_noLooks->setWordWrap(true);
     m_noLooks->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_noLooks->setContentsMargins(10, 8, 10, 8);
+    // It fills the body as the view would, its text at the top.
+    m_noLooks->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_noLooks->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     ui->bodyLayout->insertWidget(0, m_noLooks);
-    const auto showWord = [this] { m_noLooks->setVisible(m_model->rowCount() == 0); };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, showWord);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, showWord);
-    connect(m_model, &QAbstractItemModel::modelReset, this, showWord);
-    showWord();
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LooksViewWidget::showLooksOrWord);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LooksViewWidget::showLooksOrWord);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LooksViewWidget::showLooksOrWord);
 
     QSettings settings;
     if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
@@ -95,17 +96,24 @@ QString LooksViewWidget::noLooksText()
         .arg(QDir::toNativeSeparators(folder));
 }
 
+// The word takes the place of the view chosen while there is no look to show in it.
+void LooksViewWidget::showLooksOrWord()
+{
+    const bool none = m_model->rowCount() == 0;
+    m_noLooks->setVisible(none);
+    ui->thumbnailCategoryView->setVisible(!none && ui->thumbnailViewButton->isChecked());
+    ui->looksTextView->setVisible(!none && !ui->thumbnailViewButton->isChecked());
+}
+
 void LooksViewWidget::on_thumbnailViewButton_clicked()
 {
-    ui->looksTextView->hide();
-    ui->thumbnailCategoryView->show();
+    showLooksOrWord();
     QSettings().setValue(QLatin1String(kViewKey), 0);
 }
 
 void LooksViewWidget::on_listViewButton_clicked()
 {
-    ui->thumbnailCategoryView->hide();
-    ui->looksTextView->show();
+    showLooksOrWord();
     QSettings().setValue(QLatin1String(kViewKey), 1);
 }
 

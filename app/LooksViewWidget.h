@@ -61,6 +61,7 @@ private:
     void removeFromFavorites(Look* look);
     bool favoritesGroupExists() const;
     QModelIndex ownIndex(Look* look) const;
+    void showLooksOrWord();
     void listCurrentChanged(const QModelIndex& current);
     void listSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
