@@ -11,6 +11,8 @@
 #include "lmv/BoundedSetting.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <cstring>
 #include <QFile>
 #include <QSettings>
@@ -32,6 +34,21 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
     m_favorites = new LooksFavoritesManager(m_model, this);
     ui->setupUi(this);
     setAccessibleName(QStringLiteral("looksViewWidget"));
+    // Without any look (a first start: the folder of output looks is the user's own and starts
+    // empty) the panel says what goes there, instead of showing nothing.
+    m_noLooks = new QLabel(noLooksText(), ui->groupBox1);
+    m_noLooks->setObjectName(QStringLiteral("noLooksLabel"));
+    m_noLooks->setAccessibleName(QStringLiteral("LooksViewWidget/noLooksLabel"));
+    m_noLooks->setWordWrap(true);
+    m_noLooks->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noLooks->setContentsMargins(10, 8, 10, 8);
+    // It fills the body as the view would, its text at the top.
+    m_noLooks->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_noLooks->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    ui->bodyLayout->insertWidget(0, m_noLooks);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LooksViewWidget::showLooksOrWord);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LooksViewWidget::showLooksOrWord);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LooksViewWidget::showLooksOrWord);
 
     QSettings settings;
     if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
@@ -68,17 +85,35 @@ LooksViewWidget::~LooksViewWidget()
     delete ui;
 }
 
+QString LooksViewWidget::noLooksText()
+{
+    QString folder = QDir::cleanPath(Environment::looksLocation() + QStringLiteral("/Output"));
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return tr("No looks yet. A look is a 3D LUT file (.cube): put yours into %1 (each folder of them is a "
+              "group) and they show here at the next start.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+// The word takes the place of the view chosen while there is no look to show in it.
+void LooksViewWidget::showLooksOrWord()
+{
+    const bool none = m_model->rowCount() == 0;
+    m_noLooks->setVisible(none);
+    ui->thumbnailCategoryView->setVisible(!none && ui->thumbnailViewButton->isChecked());
+    ui->looksTextView->setVisible(!none && !ui->thumbnailViewButton->isChecked());
+}
+
 void LooksViewWidget::on_thumbnailViewButton_clicked()
 {
-    ui->looksTextView->hide();
-    ui->thumbnailCategoryView->show();
+    showLooksOrWord();
     QSettings().setValue(QLatin1String(kViewKey), 0);
 }
 
 void LooksViewWidget::on_listViewButton_clicked()
 {
-    ui->thumbnailCategoryView->hide();
-    ui->looksTextView->show();
+    showLooksOrWord();
     QSettings().setValue(QLatin1String(kViewKey), 1);
 }
 

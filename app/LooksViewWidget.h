@@ -15,6 +15,7 @@ class LookGroup;
 class LooksFavoritesManager;
 class LooksModel;
 class QLMVPlatform;
+class QLabel;
 class Ui_LooksViewWidget;
 
 class LooksViewWidget : public QWidget, public LMVParamsFill {
@@ -38,6 +39,8 @@ public:
     void postApply(QLMVParams*, LMVDetector*) override {}
 
     Ui_LooksViewWidget* form() const { return ui; }
+    // What the panel says while it has no look: what goes there and where.
+    static QString noLooksText();
 
 signals:
     void strengthChanged(int value, bool moving);
@@ -58,6 +61,7 @@ private:
     void removeFromFavorites(Look* look);
     bool favoritesGroupExists() const;
     QModelIndex ownIndex(Look* look) const;
+    void showLooksOrWord();
     void listCurrentChanged(const QModelIndex& current);
     void listSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -65,4 +69,5 @@ private:
     LooksFavoritesManager* m_favorites;
     LooksModel* m_model;
     QMetaObject::Connection m_pendingStart;
+    QLabel* m_noLooks = nullptr;
 };

@@ -1,10 +1,18 @@
 # Build-wide settings: compiler cache, warnings, the staging folder and test helpers.
 
+# Every compile and link keeps its warnings beside its output (cmake/keep_warnings.sh), so that
+# the test command fails on any, also when the build had nothing left to make.
+set(LMV_KEEP_WARNINGS ${CMAKE_CURRENT_LIST_DIR}/keep_warnings.sh)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${LMV_KEEP_WARNINGS} ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${LMV_KEEP_WARNINGS} ${CCACHE_PROGRAM})
+else()
+  set(CMAKE_C_COMPILER_LAUNCHER ${LMV_KEEP_WARNINGS})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${LMV_KEEP_WARNINGS})
 endif()
+set(CMAKE_C_LINKER_LAUNCHER ${LMV_KEEP_WARNINGS})
+set(CMAKE_CXX_LINKER_LAUNCHER ${LMV_KEEP_WARNINGS})
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # A dropped answer of a call marked [[nodiscard]] (every fallible call of the catalogue layer) is

@@ -4,6 +4,7 @@
 #include "ExportSession.h"
 #include "LMVPlatform.h"
 #include "LMVPlatformImpl.h"
+#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QLMVPlatform.h"
@@ -16,6 +17,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QXmlStreamWriter>
 
@@ -30,6 +35,52 @@ LRMainWindow::LRMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindo
     connect(this, &MainWindow::applyActivated, this, &LRMainWindow::slotApplyActivated);
     connect(this, &MainWindow::cancelActivated, this, &LRMainWindow::slotCancelActivated);
     m_fJpegQuality = options->jpegQuality;
+    fitTopBar();
+}
+
+// On a small screen the top bar's preset strip had room for a preset and a half, and the preset the
+// list applied was often past it: the strip takes the room the bar kept free, and it scrolls to
+// the lit preset whenever one lights or the window's width changes.
+void LRMainWindow::fitTopBar()
+{
+    QWidget* carousel = form()->presetCarousel;
+    if (QLayout* bar = carousel->parentWidget() ? carousel->parentWidget()->layout() : nullptr) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (QSpacerItem* gap = bar->itemAt(i)->spacerItem())
+                gap->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        if (auto* row = qobject_cast<QBoxLayout*>(bar))
+            row->setStretchFactor(carousel, 1);
+        bar->invalidate();
+    }
+    if (QWidget* holder = carousel->findChild<QWidget*>(QStringLiteral("presetButtonsWidget")))
+        holder->installEventFilter(this);
+}
+
+bool LRMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each preset button as it is made (the strip is built anew with each group).
+    if (event->type() == QEvent::ChildPolished)
+        if (auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child()))
+            connect(button, &QToolButton::toggled, this, &LRMainWindow::showLitPreset, Qt::UniqueConnection);
+    return MainWindow::eventFilter(watched, event);
+}
+
+void LRMainWindow::resizeEvent(QResizeEvent* event)
+{
+    MainWindow::resizeEvent(event);
+    QTimer::singleShot(0, this, &LRMainWindow::showLitPreset);
+}
+
+void LRMainWindow::showLitPreset()
+{
+    auto* area = form()->presetCarousel->findChild<QScrollArea*>();
+    if (!area || !area->widget())
+        return;
+    for (QToolButton* button : area->widget()->findChildren<QToolButton*>())
+        if (button->isChecked()) {
+            area->ensureWidgetVisible(button, 0, 0);
+            return;
+        }
 }
 
 void LRMainWindow::openFile(QString& fileName) { addFiles(QStringList{fileName}, true); }

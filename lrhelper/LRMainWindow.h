@@ -21,8 +21,15 @@ public slots:
 private slots:
     void slotApplyActivated();
     void slotCancelActivated();
+    void showLitPreset();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitTopBar();
+
     float m_fJpegQuality;
     QStringList m_failedPaths;
     bool m_savedAll = false;

@@ -25,6 +25,8 @@ PKGS=(
   # The look set the built-in presets are judged on: opencv's example photographs and two wallpaper packages.
   opencv-doc lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
   clang-tidy-14
+  # The README's batch example on one machine, which a test follows.
+  parallel
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

@@ -12,8 +12,16 @@ bash "$root/scripts/install-deps.sh"
 # tables, the colour profiles): its output is the full build's. tools/tests/sample_stage_test.sh
 # reads this line.
 sample_targets=(LumivantOmnisLR lmv-correct)
-bash "$root/scripts/build.sh" "${sample_targets[@]}"
 build=${LMV_BUILD_DIR:-$root/build}
+# The build's own lines go to a log: what the run prints is each photograph and where it went.
+mkdir -p "$build"
+log="$build/sample-build.log"
+echo "Building the export helper and lmv-correct into $build/ (the build's messages: $log)"
+if ! bash "$root/scripts/build.sh" "${sample_targets[@]}" >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "the build failed; its whole output is in $log" >&2
+  exit 1
+fi
 out=${1:-$root/corrected}
 lr="$build/stage/bin/LumivantOmnisLR"
 correct="$build/stage/bin/lmv-correct"
@@ -21,11 +29,17 @@ photos="$root/testdata/photos"
 # The JPEG, PNG and TIFF sample photographs (camera.png is greyscale, which the image layer refuses).
 names=(rocket.jpg chelsea_orient6.jpg astronaut.png chelsea.png coffee.png rocket_sky.png coffee_rgb16.tif)
 
+failed=0
 mkdir -p "$out/lmv-correct"
+echo "lmv-correct --platform, each photograph into $out/lmv-correct/:"
 for name in coffee.png rocket.jpg chelsea.png coffee_rgb16.tif; do
-  # Each JSON line is named by its photograph.
-  line=$("$correct" --platform --json "$photos/$name" "$out/lmv-correct/$name")
-  echo "$name: $line"
+  # A photograph it cannot correct is named with the reason on standard error.
+  if "$correct" --platform "$photos/$name" "$out/lmv-correct/$name"; then
+    echo "  $name: corrected"
+  else
+    echo "  $name: not corrected (status $?)"
+    failed=1
+  fi
 done
 
 # The session's settings, data and usage events live in a folder of this run.
@@ -53,22 +67,26 @@ done
 total=${#names[@]}
 statusdir="$home/status"
 mkdir -p "$statusdir"
-i=0
+echo "The export session (preset \"Zentro '21\", quality 0.9), each copy in $out/ corrected in place:"
 for name in "${names[@]}"; do
-  i=$((i + 1))
   (
     set +e
     "$lr" "$out/$name"
     st=$?
     echo "$st" > "$statusdir/$name"
-    echo "$i/$total $name: $st"
   ) &
 done
 wait $(jobs -p | grep -vx "$session")
+# The senders answer in any order; the photographs are listed in theirs.
+i=0
+for name in "${names[@]}"; do
+  i=$((i + 1))
+  st=$(cat "$statusdir/$name")
+  if [ "$st" = 0 ]; then echo "  $i/$total $name: corrected"; else echo "  $i/$total $name: not corrected (status $st)"; fi
+done
 "$lr" -s
 wait "$session" || { echo "the export session ended with status $?" >&2; exit 1; }
 
-failed=0
 for name in "${names[@]}"; do
   st=$(cat "$statusdir/$name")
   if [ "$st" != 0 ]; then echo "$name: status $st" >&2; failed=1; continue; fi
@@ -88,7 +106,7 @@ if [ "${#events[@]}" != 1 ] || ! grep -q image_opened "${events[0]}" || ! grep -
   echo "expected one usage-event file with image_opened and image_saved, found ${#events[@]}" >&2
   failed=1
 else
-  echo "usage events: ${events[0]}"
+  echo "the session's usage events: ${events[0]}"
 fi
 [ "$failed" = 0 ] || exit 1
-echo "corrected in place: $out (${total} photographs); lmv-correct's copies: $out/lmv-correct"
+echo "corrected in place: $out/ (${total} photographs, the originals are in testdata/photos/); lmv-correct's copies: $out/lmv-correct/"

@@ -5,6 +5,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 build=${LMV_BUILD_DIR:-$root/build}
+# The build gives no warning, test files included: every compile or link that gave one (kept beside
+# its output by cmake/keep_warnings.sh, through cache hits and builds that made nothing anew) is
+# listed here and fails the run.
+warnings_status=0
+python3 "$root/scripts/check_build_warnings.py" "$build" || warnings_status=1
 # A weak stand-in beside its real definition may be the one the linker picks: fail the run on such a pair.
 standins="$root/../shared/tools/stand-ins.sh"
 if [ -f "$standins" ]; then
@@ -65,6 +70,7 @@ status=0
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
 ) || status=1
+[ "$warnings_status" = 0 ] || status=1
 home_report || status=1
 if ! wait "$unused_pid"; then
   status=1

@@ -166,7 +166,8 @@ void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog)
     if (images.isEmpty())
         return;
     const bool preserved = lmv::readFlag(QSettings(), QStringLiteral("bShouldUsePreservedSettings"), false);
-    if (preserved && !forceDialog) {
+    // With nothing that can be saved the dialog says so, whatever was remembered, and saves nothing.
+    if (preserved && !forceDialog && !SaveFileDialog::nothingCanBeSaved(images)) {
         saveCorrectedImages(SaveFileDialog::loadOptionsFromSettings(), images);
         return;
     }
@@ -258,6 +259,8 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     // Counts in words that fit them: "1 photo", "0 photos".
     const auto photos = [](int count) { return lmv::counted(count, "photo", "photos"); };
     QString text = tr("Corrections complete, %1 saved.").arg(photos(n));
+    // The button that keeps every photo of the save open, named in the words that point to it.
+    const QString leave = n + failedCount == 1 ? tr("Leave photo open") : tr("Leave photos open");
     if (m_cancelled) {
         // After a Cancel the save did not complete: what was saved, what the Cancel stopped, and
         // what failed on its own. Photos stopped before they began may carry no reason.
@@ -285,9 +288,9 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
         for (const SaveFilesTask::NotSaved& one : notSaved)
             writeFailures += one.writeFailed;
         if (writeFailures > 0) {
-            info = tr("Warning: %1 could not be saved.  Click 'Leave photo(s) open' and save again - and "
+            info = tr("Warning: %1 could not be saved.  Click '%2' and save again - and "
                       "verify the folder where the images will be saved.")
-                       .arg(photos(failedCount));
+                       .arg(photos(failedCount), leave);
         } else {
             // The count stands in the text above: this says what became of them.
             info = failedCount == 1 ? tr("Nothing was written for it, for the reason given.")
@@ -308,20 +311,24 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                 box.setDetailedText(lines.join('\n'));
         }
         if (writeFailures == 0 && n > 0)
-            info += "\n\n" + (n == 1 ? tr("Click below to close the photo you just saved, or click 'Leave photo(s) "
-                                          "open' to keep every photo open in %1.")
-                                     : tr("Click below to close the photos you just saved, or click 'Leave photo(s) "
-                                          "open' to keep every photo open in %1."))
-                                  .arg(QCoreApplication::applicationName());
-        box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
+            info += "\n\n" + (n == 1 ? tr("Click below to close the photo you just saved, or click '%2' to keep "
+                                          "every photo open in %1.")
+                                     : tr("Click below to close the photos you just saved, or click '%2' to keep "
+                                          "every photo open in %1."))
+                                  .arg(QCoreApplication::applicationName(), leave);
+        box.addButton(leave, QMessageBox::RejectRole);
     } else {
-        box.addButton(tr("Done", nullptr, n), QMessageBox::RejectRole);
+        box.addButton(tr("Done"), QMessageBox::RejectRole);
     }
     box.setText(text);
     box.setInformativeText(info);
-    QPushButton* close = box.addButton(tr("Close photo(s)", nullptr, n), QMessageBox::AcceptRole);
-    box.setDefaultButton(close);
+    // Nothing saved, nothing to close: only the button that leaves the photos open is offered.
+    QPushButton* close = nullptr;
+    if (n > 0) {
+        close = box.addButton(n == 1 ? tr("Close photo") : tr("Close photos"), QMessageBox::AcceptRole);
+        box.setDefaultButton(close);
+    }
     box.exec();
-    if (box.clickedButton() == close)
+    if (close && box.clickedButton() == close)
         m_fileManager->removeImages(savedImages);
 }

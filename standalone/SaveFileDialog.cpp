@@ -218,6 +218,12 @@ SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     initializeFileCountLabel();
+    if (m_refused > 0 && m_refused == m_images.size()) {
+        ui->saveButton->setEnabled(false);
+        ui->saveButton->setDefault(false);
+        ui->saveSettings->setEnabled(false);
+        ui->cancelButton->setDefault(true);
+    }
     QFont bold = ui->fileCountLabel->font();
     bold.setBold(true);
     bold.setPointSize(12);
@@ -377,10 +383,25 @@ QList<QVariant> SaveFileDialog::getComboboxContents(QComboBox* box) const
     return out;
 }
 
+bool SaveFileDialog::nothingCanBeSaved(const QList<SharedLmvImage>& images)
+{
+    return !images.isEmpty() && std::all_of(images.cbegin(), images.cend(), [](const SharedLmvImage& image) {
+        return FilmStripThumbsCache::cannotBeOpened(*image);
+    });
+}
+
 void SaveFileDialog::initializeFileCountLabel()
 {
     // Only what will be saved is counted; the photographs the window could not open are said apart.
     const int saved = int(m_images.size()) - m_refused;
+    if (saved == 0 && m_refused > 0) {
+        // Nothing to save: the dialog says so and offers no Save (see the constructor).
+        ui->fileCountLabel->setText(m_refused == 1 ? tr("Nothing to save: the photo could not be opened.")
+                                                   : tr("Nothing to save: none of the %1 photos could be opened.")
+                                                         .arg(m_refused));
+        ui->fileCountLabel->setToolTip(QString());
+        return;
+    }
     ui->fileCountLabel->setText(m_refused == 0 ? tr("Saving %1:").arg(lmv::counted(saved, "photo", "photos"))
                                                : tr("Saving %1 of %2:").arg(QString::number(saved),
                                                                             lmv::counted(m_images.size(), "photo",
@@ -526,6 +547,8 @@ void SaveFileDialog::chooseCustomSaveDirectory()
 
 void SaveFileDialog::saveButtonClicked(bool)
 {
+    if (m_refused > 0 && m_refused == m_images.size())
+        return;
     SaveDialogOptions options;
     options.saveLocationOption = ui->saveLocation->currentIndex();
     options.putInSubFolder = ui->putInSubFolder->isChecked();

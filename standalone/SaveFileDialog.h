@@ -40,6 +40,8 @@ public:
     void preserveSettings(SaveDialogOptions options);
     static QString getSuffixFor(const QString& suffix, int saveTypeOption);
     static QString getDefaultSuffix();
+    // Every photograph is one the window could not open: there is nothing a save could write.
+    static bool nothingCanBeSaved(const QList<SharedLmvImage>& images);
 
     QList<int> getSaveTypeOptions() const;
     QStringList getSaveTypeOptionsTexts() const;

@@ -149,12 +149,13 @@ int main(int argc, char** argv)
         const bool sent = app->sendMessage(message, 100);
         lock->unlock();
         if (!sent) {
+            const char* noun = files.size() == 1 ? "file" : "files";
             if (!app->channelError().isEmpty())
-                fprintf(stderr, "LumivantOmnis: %s; %d file(s) not opened\n", qPrintable(app->channelError()),
-                        int(files.size()));
+                fprintf(stderr, "LumivantOmnis: %s; %d %s not opened\n", qPrintable(app->channelError()),
+                        int(files.size()), noun);
             else
-                fprintf(stderr, "LumivantOmnis: the running instance could not be reached; %d file(s) not opened\n",
-                        int(files.size()));
+                fprintf(stderr, "LumivantOmnis: the running instance could not be reached; %d %s not opened\n",
+                        int(files.size()), noun);
             return 1;
         }
         return 0;

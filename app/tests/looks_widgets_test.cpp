@@ -18,6 +18,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -544,13 +545,46 @@ TEST_F(LooksFixture, ViewModeIsKeptBetweenRuns)
 {
     {
         LooksViewWidget browser;
+        browser.setOutputLooks(standardGroups());
         EXPECT_TRUE(browser.form()->thumbnailViewButton->isChecked());
         EXPECT_FALSE(browser.form()->thumbnailCategoryView->isHidden());
         browser.form()->listViewButton->click();
     }
     LooksViewWidget browser;
+    browser.setOutputLooks(standardGroups());
     EXPECT_TRUE(browser.form()->listViewButton->isChecked());
     EXPECT_TRUE(browser.form()->thumbnailCategoryView->isHidden());
+    EXPECT_FALSE(browser.form()->looksTextView->isHidden());
+    QSettings().remove(QStringLiteral("LooksPanelView"));
+}
+
+// With no look (a first start) the panel says what goes there and where; with looks it shows them
+// without that word, and says it again once they are gone.
+TEST_F(LooksFixture, AnEmptyPanelSaysWhatGoesThere)
+{
+    LooksViewWidget browser;
+    browser.resize(305, 400);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    auto* word = browser.findChild<QLabel*>(QStringLiteral("noLooksLabel"));
+    ASSERT_NE(word, nullptr);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_TRUE(word->text().contains(QStringLiteral(".cube"))) << word->text().toStdString();
+    EXPECT_TRUE(word->text().contains(QStringLiteral("Looks/Output"))) << word->text().toStdString();
+    EXPECT_GT(word->height(), word->fontMetrics().height()) << "the whole sentence shows, wrapped";
+    // In the place of the view, which has nothing to show.
+    EXPECT_FALSE(browser.form()->thumbnailCategoryView->isVisible());
+    EXPECT_FALSE(browser.form()->looksTextView->isVisible());
+    browser.setOutputLooks(standardGroups());
+    EXPECT_FALSE(word->isVisible());
+    EXPECT_TRUE(browser.form()->thumbnailCategoryView->isVisible());
+    browser.form()->listViewButton->click();
+    EXPECT_TRUE(browser.form()->looksTextView->isVisible());
+    browser.setOutputLooks({});
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_FALSE(browser.form()->looksTextView->isVisible());
+    browser.form()->thumbnailViewButton->click();
+    EXPECT_FALSE(browser.form()->thumbnailCategoryView->isVisible());
     QSettings().remove(QStringLiteral("LooksPanelView"));
 }
 

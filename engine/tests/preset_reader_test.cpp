@@ -664,7 +664,7 @@ TEST(PresetReader, EveryNumberIsHeldToItsRange)
         const char *text;
         double value;  // NaN: no number
     } texts[] = {{"-1", -1},          {"0", 0},           {"1e30", 1e30},          {"-1e30", -1e30},
-                 {"2147483647", 2147483647.0}, {" 7 ", 7}, {"1e999", 1e999}, {"nan", NAN},
+                 {"2147483647", 2147483647.0}, {" 7 ", 7}, {"1e999", HUGE_VAL}, {"nan", NAN},
                  {"inf", NAN},        {"12abc", NAN},     {"many", NAN},           {"", NAN}};
     for (const HeldElement &h : kHeldElements) {
         int error = 0;

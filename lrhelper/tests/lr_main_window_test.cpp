@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -738,6 +740,55 @@ TEST(ExportHelperWindow, SaveAllKeepsTheLastPresetsReadOnlyFlag)
     EXPECT_EQ(back->readOnly, w.currentImage()->preset()->readOnly) << written.constData();
     EXPECT_EQ(back->readOnly4, w.currentImage()->preset()->readOnly4) << written.constData();
     endWindow(w);
+}
+
+// On a small screen the top bar still shows which preset the list applied: its button lies whole
+// within the preset strip, at every width down to a 1024-pixel screen.
+TEST(ExportHelperWindow, TheListsPresetShowsInTheTopBarOnASmallScreen)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rocket.jpg");
+    QFile::copy(photo("rocket.jpg"), path);
+    for (const char* preset : {"Zentro Classic", "Zentro Soft"}) {
+        SCOPED_TRACE(preset);
+        const QString list = dir.filePath("export.txt");
+        {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(("header\n" + QByteArray(preset) + "\nx\n0.8\n" + path.toUtf8() + '\n'));
+        }
+        QLMVParams params(4);
+        LRMainWindow w(nullptr, &params, listOptions(list));
+        ASSERT_TRUE(w.canShow());
+        w.resize(1280, 720);
+        w.show();
+        ASSERT_TRUE(loaded(w, 1));
+        ASSERT_EQ(w.currentImage()->preset()->name(QString()), preset);
+        for (const int width : {1280, 1024}) {
+            SCOPED_TRACE(width);
+            w.resize(width, 720);
+            spin(100);
+            auto* area = w.form()->presetCarousel->findChild<QScrollArea*>();
+            ASSERT_NE(area, nullptr);
+            QToolButton* lit = nullptr;
+            for (QToolButton* button : area->widget()->findChildren<QToolButton*>())
+                if (button->isChecked())
+                    lit = button;
+            ASSERT_NE(lit, nullptr) << "no preset is lit";
+            // Its name, maybe cut short to the button's width.
+            const QString name = lit->text();
+            EXPECT_TRUE(name == preset || (name.endsWith(QChar(0x2026)) && QString(preset).startsWith(name.chopped(1))))
+                << name.toStdString();
+            const QRect shown(lit->mapTo(area->viewport(), QPoint(0, 0)), lit->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(shown))
+                << "the lit preset lies at " << shown.x() << ".." << shown.right() << " of a strip "
+                << area->viewport()->width() << " wide";
+            screenshot(&w, QString("lr-top-bar-%1-%2").arg(width).arg(QString(preset).replace(' ', '-')));
+        }
+        endWindow(w);
+    }
 }
 
 // While the warning names what was not corrected, the progress box behind it stays full: every

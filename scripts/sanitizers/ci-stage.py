@@ -196,6 +196,8 @@ def main():
     if built.returncode != 0:
         print("%s stage: the build failed" % a.stage, flush=True)
         return 1
+    # The sanitizers' builds give no warning either (cmake/keep_warnings.sh keeps each one).
+    warned = run([sys.executable, os.path.join(ROOT, "scripts/check_build_warnings.py"), build]).returncode != 0
     listed = json.loads(run(["ctest", "--show-only=json-v1"], cwd=build, env=env, capture_output=True,
                             text=True).stdout)["tests"]
     paths = {os.path.join(build, "tests", p) for p in stage["programs"]}
@@ -218,10 +220,11 @@ def main():
                         console, cwd=build, env=env)
     hidden = run([sys.executable, os.path.join(ROOT, "scripts/retry_report.py"), "--fail",
                   "--title", "%s stage" % a.stage, console])
-    passed = tested.returncode == 0 and hidden.returncode == 0
+    passed = tested.returncode == 0 and hidden.returncode == 0 and not warned
     print("%s stage: %d programs, %d tests, build %.0f s, tests %.0f s, %s" % (
         a.stage, len(stage["programs"]), len(numbers), built_at - started, time.time() - built_at,
-        "passed" if passed else "FAILED (a case passed only on its retry)" if tested.returncode == 0
+        "passed" if passed else "FAILED (the build gave warnings)" if warned
+        else "FAILED (a case passed only on its retry)" if tested.returncode == 0
         else "FAILED"), flush=True)
     if not a.keep:
         for p in paths:

@@ -853,7 +853,7 @@ TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 1);
     EXPECT_EQ(later.readAllStandardError(),
-              "LumivantOmnis: the running instance could not be reached; 2 file(s) not opened\n");
+              "LumivantOmnis: the running instance could not be reached; 2 files not opened\n");
 }
 
 // A first start that ends before its window (a name that is not UTF-8, an option) has listened as

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -123,7 +124,7 @@ TEST(StandaloneWindow, DroppedPhotographsSavedThroughTheDialog)
             QAbstractButton* close = nullptr;
             for (QAbstractButton* button : message->buttons()) {
                 buttons << button->text();
-                if (button->text() == "Close photo(s)")
+                if (button->text() == "Close photos")
                     close = button;
             }
             EXPECT_EQ(buttons.size(), 2);
@@ -265,7 +266,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
         << info.toStdString();
     EXPECT_EQ(lines.mid(3, 2), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
     EXPECT_EQ(lines.mid(5), (QStringList{"", "Click below to close the photo you just saved, or click 'Leave "
-                                             "photo(s) open' to keep every photo open in Lumivant Omnis."}))
+                                             "photos open' to keep every photo open in Lumivant Omnis."}))
         << info.toStdString();
     EXPECT_EQ(details, "") << "every photo not saved is named above: no details";
     EXPECT_EQ(w.fileManager()->images().size(), 4);
@@ -300,8 +301,8 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     QThreadPool::globalInstance()->waitForDone();
 }
 
-// The closing offer's texts and buttons, with and without failures; only "Close photo(s)"
-// closes the saved photos.
+// The closing offer's texts and buttons, with and without failures, each button named in the
+// form its number takes; only "Close photo" closes the saved photo.
 TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
 {
     useStagedEngine();
@@ -314,13 +315,13 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
         const char* keep;
         bool closes;
     } cases[] = {
-        {0, "Close photo(s)", "Corrections complete, 1 photo saved.",
+        {0, "Close photo", "Corrections complete, 1 photo saved.",
          "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.",
          "Done", true},
-        {2, "Leave photo(s) open", "Corrections complete, 1 photo saved.\n2 photos not saved.",
-         "Warning: 2 photos could not be saved.  Click 'Leave photo(s) open' and save again - and verify the "
+        {2, "Leave photos open", "Corrections complete, 1 photo saved.\n2 photos not saved.",
+         "Warning: 2 photos could not be saved.  Click 'Leave photos open' and save again - and verify the "
          "folder where the images will be saved.",
-         "Leave photo(s) open", false},
+         "Leave photos open", false},
         {0, nullptr, "Corrections complete, 1 photo saved.",
          "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.",
          "Done", false},
@@ -339,14 +340,18 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
             info = box->informativeText();
             for (QAbstractButton* b : box->buttons())
                 captions << b->text();
-            EXPECT_EQ(box->defaultButton()->text(), "Close photo(s)");
+            EXPECT_EQ(box->defaultButton()->text(), "Close photo");
             if (!c.press) {
                 box->reject();
                 return;
             }
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == c.press)
+                if (b->text() == c.press) {
                     b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << c.press;
+            box->reject();
         });
         QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(QList<QString>, QList<QString>{"x"}), Q_ARG(int, c.failed));
@@ -377,9 +382,9 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         "Click below to close the photos you just saved, or click 'Done' to leave them open in Lumivant Omnis.";
     const QString leaveOne =
         "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.";
-    const QString closeOne = "\n\nClick below to close the photo you just saved, or click 'Leave photo(s) open' to "
+    const QString closeOne = "\n\nClick below to close the photo you just saved, or click 'Leave photos open' to "
                              "keep every photo open in Lumivant Omnis.";
-    const QString folder = "Warning: %1 could not be saved.  Click 'Leave photo(s) open' and save again - and "
+    const QString folder = "Warning: %1 could not be saved.  Click 'Leave photos open' and save again - and "
                            "verify the folder where the images will be saved.";
     const struct {
         int shown;  // photos the progress counts
@@ -392,22 +397,27 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         {2, true, 2, 0, "Saving cancelled: 2 photos saved.", leave, "Done"},
         {3, true, 2, 0, "Saving cancelled: 2 photos saved.\n1 photo cancelled before it was saved.",
          "Nothing was written for it, for the reason given.\n\nClick below to close the photos you just saved, or "
-         "click 'Leave photo(s) open' to keep every photo open in Lumivant Omnis.",
-         "Leave photo(s) open"},
+         "click 'Leave photos open' to keep every photo open in Lumivant Omnis.",
+         "Leave photos open"},
         {4, true, 1, 0, "Saving cancelled: 1 photo saved.\n3 photos cancelled before they were saved.",
-         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photo(s) open"},
+         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photos open"},
         // Nothing saved: nothing to close.
         {2, true, 0, 0, "Saving cancelled: 0 photos saved.\n2 photos cancelled before they were saved.",
-         "Nothing was written for them, for the reason given with each.", "Leave photo(s) open"},
+         "Nothing was written for them, for the reason given with each.", "Leave photos open"},
         // The save after a cancelled one was not cancelled.
         {2, false, 2, 0, "Corrections complete, 2 photos saved.", leave, "Done"},
         {2, false, 1, 1, "Corrections complete, 1 photo saved.\n1 photo not saved.", folder.arg("1 photo"),
-         "Leave photo(s) open"},
+         "Leave photos open"},
+        // The one photo of the save failed: nothing to close, and the photo named as one.
+        {1, false, 0, 1, "Corrections complete, 0 photos saved.\n1 photo not saved.",
+         "Warning: 1 photo could not be saved.  Click 'Leave photo open' and save again - and verify the folder "
+         "where the images will be saved.",
+         "Leave photo open"},
         // Photos the save never reported count as not saved.
         {3, false, 1, 1, "Corrections complete, 1 photo saved.\n2 photos not saved.", folder.arg("2 photos"),
-         "Leave photo(s) open"},
+         "Leave photos open"},
         {3, true, 1, 0, "Saving cancelled: 1 photo saved.\n2 photos cancelled before they were saved.",
-         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photo(s) open"},
+         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photos open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -430,7 +440,9 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(info.toStdString(), c.info.toStdString());
         captions.sort();
-        QStringList buttons{c.keep, "Close photo(s)"};
+        QStringList buttons{c.keep};
+        if (c.saved > 0)
+            buttons << (c.saved == 1 ? "Close photo" : "Close photos");
         buttons.sort();
         EXPECT_EQ(captions, buttons);
         EXPECT_FALSE(progress->isVisible());
@@ -697,8 +709,8 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         bool folderWarning;
         const char* line;  // a line of the offer, when the case has one to name
     } cases[] = {
-        {"only broken photos", {"!x.jpg", "!y.png"}, RLIM_INFINITY,
-         "Corrections complete, 0 photos saved.\n2 photos not saved.", false, nullptr},
+        // Nothing that can be saved: the dialog says so and offers no Save (null text: no offer).
+        {"only broken photos", {"!x.jpg", "!y.png"}, RLIM_INFINITY, nullptr, false, nullptr},
         {"a photo saved beside a broken one", {"rocket.jpg", "!x.jpg"}, RLIM_INFINITY,
          "Corrections complete, 1 photo saved.\n1 photo not saved.", false, nullptr},
         {"a write that fails", {"rocket.jpg"}, 4096, "Corrections complete, 0 photos saved.\n1 photo not saved.",
@@ -747,9 +759,16 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         struct rlimit limited = before;
         limited.rlim_cur = c.sizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        QString text, info;
+        QString text, info, count;
         QPixmap offer;
+        bool saveOffered = false;
         dialogtest::onNextModal([&](QDialog* dialog) {
+            count = dialog->findChild<QLabel*>("fileCountLabel")->text();
+            saveOffered = dialog->findChild<QPushButton*>("saveButton")->isEnabled();
+            if (!c.text) {
+                dialog->findChild<QPushButton*>("cancelButton")->click();
+                return;
+            }
             onNextMessageBox([&](QMessageBox* message) {
                 text = message->text();
                 info = message->informativeText();
@@ -760,6 +779,27 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         });
         QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(bool, true));
+        if (!c.text) {
+            // Also with remembered choices, which save without the dialog, the dialog says it.
+            QSettings().setValue("bShouldUsePreservedSettings", true);
+            dialogtest::onNextModal([&](QDialog* dialog) {
+                count += '|' + dialog->findChild<QLabel*>("fileCountLabel")->text();
+                dialog->findChild<QPushButton*>("cancelButton")->click();
+            });
+            QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                                      Q_ARG(bool, false));
+            EXPECT_EQ(count.toStdString(), "Nothing to save: none of the 2 photos could be opened.|"
+                                           "Nothing to save: none of the 2 photos could be opened.");
+            EXPECT_FALSE(saveOffered);
+            EXPECT_EQ(w.findChild<QProgressDialog*>(), nullptr) << "no save started";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "nothing written";
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, oldHandler);
+            w.cancelPreloading();
+            QThreadPool::globalInstance()->waitForDone();
+            continue;
+        }
+        EXPECT_TRUE(saveOffered);
         const bool offered = waitFor([&] { return !text.isEmpty(); });
         SaveFilesTask::savePool()->waitForDone();
         setrlimit(RLIMIT_FSIZE, &before);

@@ -282,7 +282,10 @@ TEST_F(SaveDialog, TheCountAndTheExampleLeaveOutWhatTheWindowCouldNotOpen)
         {{"/p/one.jpg"}, {}, "Saving 1 photo:", "one_Lumivant.jpg"},
         {{"/p/grey.png", "/p/b.jpg", "/p/c.jpg"}, {0}, "Saving 2 of 3 photos:", "b_Lumivant.jpg"},
         {{"/p/a.jpg", "/p/grey.png", "/p/cmyk.tif"}, {1, 2}, "Saving 1 of 3 photos:", "a_Lumivant.jpg"},
-        {{"/p/grey.jpg"}, {0}, "Saving 0 of 1 photo:", "grey_Lumivant.jpg"},
+        // Nothing to save: the dialog says so and offers no Save.
+        {{"/p/grey.jpg"}, {0}, "Nothing to save: the photo could not be opened.", "grey_Lumivant.jpg"},
+        {{"/p/grey.png", "/p/cmyk.jpg"}, {0, 1}, "Nothing to save: none of the 2 photos could be opened.",
+         "grey_Lumivant.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
@@ -298,7 +301,23 @@ TEST_F(SaveDialog, TheCountAndTheExampleLeaveOutWhatTheWindowCouldNotOpen)
         child<QComboBox>(dialog, "saveFileType")->setCurrentIndex(dialog.getSaveTypeOptions().indexOf(3));
         EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), c.count);
         EXPECT_EQ(child<QLabel>(dialog, "exampleFileName")->text(), c.example);
-        EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->toolTip().isEmpty(), c.failed.isEmpty());
+        const bool nothing = c.failed.size() == c.files.size();
+        EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->toolTip().isEmpty(), c.failed.isEmpty() || nothing);
+        EXPECT_EQ(SaveFileDialog::nothingCanBeSaved(images), nothing);
+        auto* save = child<QPushButton>(dialog, "saveButton");
+        EXPECT_EQ(save->isEnabled(), !nothing);
+        EXPECT_EQ(child<QCheckBox>(dialog, "saveSettings")->isEnabled(), !nothing);
+        EXPECT_EQ(child<QPushButton>(dialog, "cancelButton")->isDefault(), nothing);
+        if (nothing) {
+            int sent = 0;
+            QObject::connect(&dialog, &SaveFileDialog::requestSaveImages, [&sent] { ++sent; });
+            save->click();
+            QMetaObject::invokeMethod(&dialog, "saveButtonClicked", Q_ARG(bool, false));
+            EXPECT_EQ(sent, 0) << "nothing is sent when nothing can be saved";
+            dialog.show();
+            dialogtest::screenshot(&dialog, c.files.size() == 1 ? "save-dialog-nothing-to-save-1"
+                                                                 : "save-dialog-nothing-to-save-2");
+        }
         if (c.failed.size() == 1 && c.files.size() == 3) {
             dialog.show();
             dialogtest::screenshot(&dialog, "save-dialog-with-a-refused-photo");

@@ -206,10 +206,15 @@ QByteArray inputRefusal(const QByteArray& path)
 QString rawRefusal(const QString& file)
 {
     const QFileInfo info(file);
-    if (info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) != 0)
-        return CameraRawRoute::refusal(file);
+    if (info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) != 0) {
+        // The camera readers name the file alone; this program names it as given.
+        QString why = CameraRawRoute::refusal(file);
+        return why.replace(QLatin1Char('\'') + info.fileName() + QLatin1Char('\''),
+                           QLatin1Char('\'') + file + QLatin1Char('\''));
+    }
     const QString why = DngReader::refusal(file);
-    return why.isEmpty() ? why : QStringLiteral("'%1' cannot be developed: %2").arg(info.fileName(), why);
+    // Named as given, as every other line names it.
+    return why.isEmpty() ? why : QStringLiteral("'%1' cannot be developed: %2").arg(file, why);
 }
 
 // The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
@@ -658,7 +663,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     const bool exifRead = !exif.isNull() && exif->runInline();
     // Damaged EXIF data would develop the photograph on its side, in a white that is not its own.
     if (!exif.isNull() && !exif->damage().isEmpty())
-        return fail(printable(QStringLiteral("'%1' cannot be developed: %2").arg(info.fileName(), exif->damage()))
+        return fail(printable(QStringLiteral("'%1' cannot be developed: %2").arg(file, exif->damage()))
                         .constData());
     const int turns = exifRead ? ImportVersionSettings::autorotateFromExif(exif->exifList) : 0;
     if (SettingsLayer* main = settings.layerByID(0))
@@ -744,7 +749,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                     requestor.removeAsset(BaseAssetPtr(r.second.tile));
             // A raw file whose data cannot be read says why; at least the file is named.
             const QString why = rawRefusal(file);
-            return fail(printable(why.isEmpty() ? QStringLiteral("'%1': a tile could not be rendered").arg(info.fileName())
+            return fail(printable(why.isEmpty() ? QStringLiteral("'%1': a tile could not be rendered").arg(file)
                                                 : why)
                             .constData());
         }

@@ -1431,23 +1431,56 @@ int main(int argc, char** argv)
     }
     // A path whose bytes are not valid UTF-8 would, as text, name another folder or none (it was
     // said not to exist): it is refused, with why.
+    const auto carried = [](const QByteArray& bytes) { return QFile::encodeName(QFile::decodeName(bytes)) == bytes; };
+    // What to do about a relative path of valid UTF-8 in a working folder whose path is not: give
+    // the same place spelt in valid UTF-8 where it has one (a "../" out of that folder), else
+    // rename the first folder on its way whose name is not valid UTF-8.
+    const auto advice = [&carried](const QByteArray& bytes) {
+        QByteArray head = bytes, tail;
+        QByteArray real;
+        // The longest part of it that exists, resolved, and the rest as given.
+        while (!head.isEmpty()) {
+            if (char* r = ::realpath(head.constData(), nullptr)) {
+                real = r;
+                std::free(r);
+                break;
+            }
+            const int cut = int(head.lastIndexOf('/'));
+            if (cut < 0 || head == "/")
+                break;
+            tail.prepend(head.mid(cut));
+            head.truncate(qMax(cut, 1));
+        }
+        const QByteArray whole = (real == "/" ? QByteArray() : real) + tail;
+        if (!real.isEmpty() && carried(whole))
+            return QStringLiteral("give it as '%1'").arg(printable(whole));
+        QByteArray folder;
+        for (const QByteArray& part : whole.split('/')) {
+            if (part.isEmpty())
+                continue;
+            folder += '/' + part;
+            if (!carried(part))
+                break;
+        }
+        return QStringLiteral("rename '%1' to a name of valid UTF-8 first").arg(printable(folder));
+    };
     for (int i = 1; i < args.size(); ++i) {
         // A relative one lies in the working folder, whose own name counts too.
         char cwd[4096];
         const QByteArray bytes =
             raw[i].startsWith('/') || !::getcwd(cwd, sizeof cwd) ? raw[i] : QByteArray(cwd) + '/' + raw[i];
-        if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+        if (carried(bytes))
             continue;
         struct stat st;
         const bool source = i == 2 || generating;
         // A relative path of valid UTF-8 is not at fault: the working folder's name is.
-        const bool ownBytes = QFile::encodeName(QFile::decodeName(raw[i])) == raw[i];
+        const bool ownBytes = carried(raw[i]);
         const QString why = source && !generating && ::lstat(bytes.constData(), &st) != 0 && errno == ENOENT
                                 ? QStringLiteral("it does not exist")
                             : ownBytes
                                 ? QStringLiteral("it lies in the working folder '%1', whose path is not valid UTF-8 "
-                                                 "and cannot be kept exactly (give its absolute path)")
-                                      .arg(printable(QByteArray(cwd)))
+                                                 "and cannot be kept exactly (%2)")
+                                      .arg(printable(QByteArray(cwd)), advice(bytes))
                                 : QStringLiteral("its path is not valid UTF-8 and cannot be kept exactly");
         const QString name = printable(raw[i]);
         if (generating)

@@ -166,8 +166,9 @@ TEST(ReadEdges, APngProfileWithBytesAfterItsStreamIsRefused)
         ASSERT_TRUE(damaged::writeFile(path, pngWithProfile(stray)));
         std::string error;
         EXPECT_EQ(read(path, error), stray == 0) << error;
-        if (stray)
+        if (stray) {
             EXPECT_NE(error.find("data follow their end"), std::string::npos) << error;
+        }
     }
 }
 

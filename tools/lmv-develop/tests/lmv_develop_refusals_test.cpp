@@ -39,9 +39,10 @@ struct Outcome
 };
 
 // Runs the program with these argument bytes (names that are not UTF-8 included), under a
-// file-size limit in bytes when `fileLimit` is not 0, with `env` ("NAME=value") added.
+// file-size limit in bytes when `fileLimit` is not 0, with `env` ("NAME=value") added, in the
+// folder `cwd` when one is given.
 Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim_t fileLimit = 0,
-            const std::vector<QByteArray>& env = {})
+            const std::vector<QByteArray>& env = {}, const QByteArray& cwd = QByteArray())
 {
     const QByteArray errFile = QFile::encodeName(home.filePath(QStringLiteral(".stderr")));
     const QByteArray program = LMV_DEVELOP;
@@ -57,6 +58,8 @@ Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim
             setenv(v, data.constData(), 1);
         for (const QByteArray& e : env)
             putenv(const_cast<char*>(e.constData()));
+        if (!cwd.isEmpty() && chdir(cwd.constData()) != 0)
+            _exit(126);
         if (fileLimit) {
             const rlimit limit{fileLimit, fileLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -568,7 +571,7 @@ TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
         EXPECT_EQ(QFileInfo(QFile::decodeName(at(name))).size(), bytes.size() / 2) << "it was not cut while read";
         EXPECT_EQ(r.status, 1) << r.err.constData();
         EXPECT_TRUE(r.err.startsWith("lmv-develop: ")) << r.err.constData();
-        EXPECT_TRUE(r.err.contains(name)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("'" + at(name) + "'")) << "named as given: " << r.err.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
         EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
         // No reader maps it: cut only by a map, it stays whole and develops.
@@ -588,6 +591,28 @@ TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
         const Outcome r = run(dir, {input, at("out.tif")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "lmv-develop: '" + input + "' is not a regular file\n");
+    }
+}
+
+// A DNG cut short is named as it was given, a relative name included, as every other line names
+// a file.
+TEST_F(LmvDevelopRefusals, ACutRawFileIsNamedAsGiven)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dev")));
+    ASSERT_EQ(run(dir, {"generate", at("dev/whole.dng")}).status, 0);
+    QFile whole(QFile::decodeName(at("dev/whole.dng")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(QFile::decodeName(at("dev/cut.dng")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cut.write(whole.read(3000)), 3000);
+    cut.close();
+    for (const QByteArray& given : {QByteArray("dev/cut.dng"), at("dev/cut.dng")}) {
+        SCOPED_TRACE(given.constData());
+        const Outcome r = run(dir, {given, "out.tif"}, 0, {}, QFile::encodeName(dir.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.startsWith("lmv-develop: '" + given + "' cannot be developed: ")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
     }
 }
 

@@ -1659,6 +1659,10 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
     ASSERT_EQ(::mkdir(top + "/caf\xe9", 0755), 0);
     ASSERT_EQ(::mkdir(top + "/caf\xe9/photos", 0755), 0);
     writeRaw(top + "/caf\xe9/photos/photo00.jpg", contents(path("photos/photo00.jpg")));
+    // A folder beside it, whose own path is valid UTF-8.
+    ASSERT_EQ(::mkdir(top + "/plain", 0755), 0);
+    writeRaw(top + "/plain/photo00.jpg", contents(path("photos/photo00.jpg")));
+    const QString real = QFileInfo(topText).canonicalFilePath();
     const QString notCarried = "its path is not valid UTF-8 and cannot be kept exactly";
     // The command line byte for byte, which QProcess's text would re-encode; the standard error
     // into a file.
@@ -1701,15 +1705,20 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
          "the folder '" + topText + "/caf\\xe9/photos' cannot be imported: " + notCarried + "; nothing was imported"},
         {{"import", top + "/cat", top + "/caf\xe9"}, top,
          "the folder '" + topText + "/caf\\xe9' cannot be imported: " + notCarried + "; nothing was imported"},
-        // A relative path of its own valid UTF-8 is not called so: the working folder's path is at fault.
+        // A relative path of its own valid UTF-8 is not called so: the working folder's path is at
+        // fault. The advice works: the folder to rename, or the same place spelt in valid UTF-8.
         {{"job", top + "/cat", "photos"}, top + "/caf\xe9",
          "the folder 'photos' cannot be imported: it lies in the working folder '" + topText +
-             "/caf\\xe9', whose path is not valid UTF-8 and cannot be kept exactly (give its absolute path); "
-             "nothing was imported"},
+             "/caf\\xe9', whose path is not valid UTF-8 and cannot be kept exactly (rename '" + real +
+             "/caf\\xe9' to a name of valid UTF-8 first); nothing was imported"},
         {{"job", "../h/c4", "."}, top + "/caf\xe9/photos",
          "the catalogue folder '../h/c4' cannot be written: it lies in the working folder '" + topText +
-             "/caf\\xe9/photos', whose path is not valid UTF-8 and cannot be kept exactly (give its absolute "
-             "path); nothing was imported"},
+             "/caf\\xe9/photos', whose path is not valid UTF-8 and cannot be kept exactly (rename '" + real +
+             "/caf\\xe9' to a name of valid UTF-8 first); nothing was imported"},
+        {{"job", top + "/cat", "../plain"}, top + "/caf\xe9",
+         "the folder '../plain' cannot be imported: it lies in the working folder '" + topText +
+             "/caf\\xe9', whose path is not valid UTF-8 and cannot be kept exactly (give it as '" + real +
+             "/plain'); nothing was imported"},
         {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
          "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
         {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},
@@ -1725,6 +1734,9 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
         EXPECT_EQ(r.err, QStringList({"lmv-import: " + c.said}));
         EXPECT_FALSE(QFileInfo::exists(topText + "/cat"));
     }
+    // The place given as advised is taken, from the same working folder.
+    const Outcome advised = runBytes({"job", top + "/cat", QFile::encodeName(real + "/plain")}, top + "/caf\xe9");
+    EXPECT_EQ(advised.status, 0) << advised.err.join('\n').toStdString();
     // Nothing was made beside the folder that was there.
     QList<QByteArray> names;
     if (DIR* d = ::opendir((top + "/caf\xe9").constData())) {

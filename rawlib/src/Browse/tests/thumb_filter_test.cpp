@@ -642,7 +642,7 @@ TEST_F(Listing, TheImageCountWidgetFollowsTheModel)
     spec.mask = 1u << 6;
     model->setFilterSpec(spec);
     const int fives = versionsWhere([](const Photo& p) { return p.rating == 5; }).size();
-    EXPECT_EQ(counter.text(), QStringLiteral("%1 image(s) (%2 hidden)").arg(fives).arg(40 - fives));
+    EXPECT_EQ(counter.text(), QStringLiteral("%1 images (%2 hidden)").arg(fives).arg(40 - fives));
     model.reset();
     CImageCountWidget::s_counts = nullptr;
     globals->imageCountWidget = nullptr;

@@ -440,7 +440,8 @@ DbID DorrinMenuBar::importedFolderContainer(const QString& folder, const DbID& i
 
 QString DorrinMenuBar::notImportedText(const QStringList& files)
 {
-    QString text = tr("%n file(s) could not be read and were not imported:", nullptr, files.size());
+    QString text = files.size() == 1 ? tr("1 file could not be read and was not imported:")
+                                     : tr("%n files could not be read and were not imported:", nullptr, files.size());
     for (const QString& file : files)
         text += QLatin1Char('\n') + file;
     return text;

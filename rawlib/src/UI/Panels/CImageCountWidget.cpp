@@ -43,12 +43,14 @@ void CImageCountWidget::imageCountChanged()
     int total = 0, shown = 0, selected = 0;
     if (!s_counts || !s_counts(total, shown, selected))
         total = shown = selected = 0;
+    // The noun in the form its number takes: "1 image", "5 images", "0 images".
+    const QString images = shown == 1 ? QCoreApplication::translate("CImageCountWidget", "1 image")
+                                      : QCoreApplication::translate("CImageCountWidget", "%1 images").arg(shown);
     QString text;
     if (selected > 0)
-        text = QCoreApplication::translate("QObject", "%1 selected of %2 image(s)")
-            .arg(QString::number(selected), QString::number(shown));
+        text = QCoreApplication::translate("QObject", "%1 selected of %2").arg(QString::number(selected), images);
     else
-        text = QCoreApplication::translate("CImageCountWidget", "%1 image(s)").arg(shown);
+        text = images;
     if (shown != total)
         text += QCoreApplication::translate("QObject", " (%1 hidden)").arg(total - shown);
     m_label->setText(text);

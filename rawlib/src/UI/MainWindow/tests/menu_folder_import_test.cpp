@@ -126,7 +126,7 @@ TEST_F(MenuFolderImport, TheFolderIsImportedOnceAndItsCatalogueFolderShown)
     const QList<QMessageBox*> boxes = notImportedBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first()->text().contains(shoot + QStringLiteral("/broken.tif: "))) << boxes.first()->text().toStdString();
-    EXPECT_TRUE(boxes.first()->text().startsWith(QStringLiteral("1 file(s)"))) << boxes.first()->text().toStdString();
+    EXPECT_TRUE(boxes.first()->text().startsWith(QStringLiteral("1 file could not be read and was not imported:\n"))) << boxes.first()->text().toStdString();
 
     // The grid shows the user's catalogue folder that holds the photograph; the temporary
     // catalogue was given no job.

@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, FilesAnImportLeftOutAreNamedWithTheirReasons)
     EXPECT_FALSE(box->isModal()) << "the window stays usable";
     for (const QString& line : left)
         EXPECT_TRUE(box->text().contains(line)) << box->text().toStdString();
-    EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 file(s) could not be read"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 files could not be read and were not imported:\n"))) << box->text().toStdString();
     box->close();
     settle();
 }

@@ -157,7 +157,7 @@ TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
     {
         CImageCountWidget label;
         label.imageCountChanged();
-        EXPECT_EQ(label.text(), QStringLiteral("1 selected of 2 image(s) (2 hidden)"));
+        EXPECT_EQ(label.text(), QStringLiteral("1 selected of 2 images (2 hidden)"));
     }
     globals->imageCountWidget = nullptr;
 }

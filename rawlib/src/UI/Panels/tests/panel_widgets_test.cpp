@@ -305,10 +305,13 @@ TEST(ImageCount, Texts)
         int total, shown, selected;
         const char* text;
     } cases[] = {
-        {false, 0, 0, 0, "0 image(s)"},
-        {true, 12, 9, 0, "9 image(s) (3 hidden)"},
-        {true, 12, 9, 2, "2 selected of 9 image(s) (3 hidden)"},
-        {true, 5, 5, 0, "5 image(s)"},
+        {false, 0, 0, 0, "0 images"},
+        {true, 12, 9, 0, "9 images (3 hidden)"},
+        {true, 12, 9, 2, "2 selected of 9 images (3 hidden)"},
+        {true, 5, 5, 0, "5 images"},
+        {true, 1, 1, 0, "1 image"},
+        {true, 1, 1, 1, "1 selected of 1 image"},
+        {true, 4, 1, 0, "1 image (3 hidden)"},
     };
     for (const auto& c : cases) {
         CImageCountWidget::s_counts = [&c](int& total, int& shown, int& selected) {
@@ -341,11 +344,11 @@ TEST(ImageCount, EachRecountTellsItsListenerAfterTheTextIsSet)
     label.imageCountChanged();
     shown = 7;
     label.imageCountChanged();
-    EXPECT_EQ(heard, (QStringList{"4 image(s)", "7 image(s)"}));
+    EXPECT_EQ(heard, (QStringList{"4 images", "7 images"}));
     label.setRecountListener(nullptr);
     shown = 8;
     label.imageCountChanged();
-    EXPECT_EQ(label.text(), QStringLiteral("8 image(s)"));
+    EXPECT_EQ(label.text(), QStringLiteral("8 images"));
     EXPECT_EQ(heard.size(), 2);
     CImageCountWidget::s_counts = nullptr;
 }
