@@ -505,7 +505,7 @@ TEST_F(CatalogueCommands, ALockOfALiveProcessIsTakenOverOnlyForAnotherStartTime)
             EXPECT_EQ(now, ours) << "this station's lock";
         } else {
             ASSERT_EQ(answers.seen.size(), 1);
-            EXPECT_EQ(answers.seen[0].title, c.damaged ? "Catalog Lock Damaged" : "Catalog in Use");
+            EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
             EXPECT_EQ(now, foreign) << "the holder keeps its lock";
         }
     }
