@@ -226,6 +226,26 @@ TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
                                          "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped"}));
 }
 
+// A name holding bytes that print nothing (a DEL, an escape, a newline) is named with them escaped
+// on one line, by the import and by the check, whose every line names its photograph.
+TEST_F(LmvImportReports, NamesWithBytesThatPrintNothingAreEscapedByTheImportAndTheCheck)
+{
+    const QByteArray folder = QFile::encodeName(path("odd"));
+    ASSERT_TRUE(QDir().mkpath(path("odd")));
+    const QByteArray name("ro\x7f\x1b[1m\nck.jpg");
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), QFile::decodeName(folder + '/' + name)));
+    const QString shown = QStringLiteral("ro\\x7f\\x1b[1m\\x0ack.jpg");
+    const Outcome imported = run({"import", path("cat"), path("odd")});
+    EXPECT_EQ(imported.status, 0) << imported.err.join('\n').toStdString();
+    ASSERT_EQ(imported.out.size(), 2) << imported.out.join('\n').toStdString();
+    EXPECT_TRUE(imported.out[0].startsWith(shown + ": master ")) << imported.out[0].toStdString();
+    const Outcome check = run({"check", path("cat"), path("odd")});
+    EXPECT_EQ(check.status, 0) << check.err.join('\n').toStdString();
+    ASSERT_EQ(check.out.size(), 2) << check.out.join('\n').toStdString();
+    EXPECT_TRUE(check.out[0].startsWith(shown + ": version ")) << check.out[0].toStdString();
+    EXPECT_TRUE(check.out[1].startsWith("checked 1 masters")) << check.out[1].toStdString();
+}
+
 // Every file that is not imported is named with why, once, in the order of the names; the last
 // line counts them; the run ends with status 1; a hidden file is passed over. The import reads
 // the folder itself, the job the folders below it too.
@@ -1707,6 +1727,9 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
         {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
          "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
         {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},
+        // Bytes that print nothing are escaped beside the ones that are no text: a DEL too.
+        {{"check", top + "/cat", "d\x7f\x1b\x1f~caf\xe9"}, top,
+         "the folder 'd\\x7f\\x1b\\x1f~caf\\xe9' cannot be checked: it does not exist"},
         {{"check", "caf\xe9", top + "/photos"}, top, "the catalogue 'caf\\xe9' cannot be checked: " + notCarried},
         {{"generate", "caf\xe9/more"}, top, "the folder 'caf\\xe9/more' cannot be made: " + notCarried},
         {{"job", top + "/cat", top + "/gon\xe9"}, top,
