@@ -3,6 +3,7 @@
 // regular file), the counts of their last lines, their exit statuses, the folders they refuse
 // before any catalogue is made, and their usage errors.
 #include <gtest/gtest.h>
+#include "../../../rawlib/testsupport/TestWaitLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ protected:
     {
         p.setProcessEnvironment(runEnvironment());
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(p.waitForStarted(int(lmvtest::kWaitLimitMs)));
         // A new look each time: a QDir keeps what it listed.
         const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
         while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
@@ -90,7 +91,7 @@ protected:
         env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(p.waitForStarted(int(lmvtest::kWaitLimitMs)));
         // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
         const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(here, 0);
@@ -103,7 +104,7 @@ protected:
     static void letGo(QProcess& p, const QByteArray& fifo)
     {
         release(p, fifo);
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     // Lets the held run go on, without waiting for it to end.
     static void release(QProcess& p, const QByteArray& fifo)
@@ -131,7 +132,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(program, args);
         Outcome r;
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(int(lmvtest::kWaitLimitMs)) || p.exitStatus() != QProcess::NormalExit)
             return r;
         r.status = p.exitCode();
         auto lines = [](const QByteArray& bytes) {
@@ -553,7 +554,7 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
                                             root + "/cat-" + mode, source});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
@@ -771,7 +772,7 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, folder);
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
         // back what the kill left open, as the next run does): the catalogue itself is left as the
         // kill left it.
@@ -823,7 +824,7 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, other);
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         const Outcome next = run({"job", catalogue, photos});
         if (!next.out.value(0).contains("1 unfinished one resumed"))
             continue;
@@ -858,7 +859,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
         const Outcome next = run({"job", catalogue, photos});
         // The first run's job must still have been going when the second one ended.
         overlapped = p.state() == QProcess::Running;
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         if (!overlapped)
             continue;
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
@@ -1064,7 +1065,7 @@ TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunM
     env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
-    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1100,7 +1101,7 @@ TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfter
         startJobUntilItsFirstCopy(p, catalogue, folder);
         const bool running = p.state() == QProcess::Running;
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         if (!running)
             continue; // the job ended before it could be killed
         resumedOne = true;
@@ -1138,7 +1139,7 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1174,7 +1175,7 @@ TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
         env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1624,7 +1625,7 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
         else
             p.start(QStringLiteral(LMV_IMPORT), args);
         Outcome r;
-        if (!p.waitForFinished(-1))
+        if (!p.waitForFinished(int(lmvtest::kWaitLimitMs)))
             return r;
         r.status = p.exitCode();
         for (const QString& l : QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
@@ -1895,12 +1896,12 @@ TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
     QProcess second;
     second.setProcessEnvironment(runEnvironment());
     second.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
-    ASSERT_TRUE(second.waitForStarted(-1));
+    ASSERT_TRUE(second.waitForStarted(int(lmvtest::kWaitLimitMs)));
     while (second.state() == QProcess::Running && !waitsForALock(second.processId()))
         second.waitForFinished(5);
     letGo(first, fifo);
     if (second.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(second.waitForFinished(-1));
+        ASSERT_TRUE(second.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
@@ -1963,7 +1964,7 @@ TEST_F(LmvImportReports, AJobIsFiledOnlyWhileNoOtherRunOpensTheCatalogue)
                                                    "catalogue";
     letGo(second, atOpen);
     if (first.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(first.waitForFinished(-1));
+        ASSERT_TRUE(first.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
     for (QProcess* p : {&first, &second}) {

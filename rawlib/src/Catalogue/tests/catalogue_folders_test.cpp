@@ -1,5 +1,6 @@
 // Folders made through the file utilities become folder containers of the catalogue.
 #include "CatalogueFixture.h"
+#include "../../../testsupport/TestWaitLimit.h"
 
 #include "DbManager/Database.h"
 
@@ -411,7 +412,7 @@ TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
     env.insert(QLatin1String(kChildFolder), folder);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FoldersChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(-1));
+    ASSERT_TRUE(child.waitForFinished(int(lmvtest::kWaitLimitMs)));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 
     const DbIndex other = registerTestCatalogue(folder + QStringLiteral("/cat"), false);
