@@ -254,8 +254,9 @@ TEST_F(PostImage, SharpeningKeepsBandsFlatAcrossTheBottomAndRightEdges)
                                             (sx >= src.w - band + 5 && sy >= 10 && sy < src.h - 2 * band - 5);
                         // A few levels of the blur's rounding; rows or columns beyond the edge
                         // taken from elsewhere move the band by a hundred and more.
-                        if (inside)
+                        if (inside) {
                             ASSERT_NEAR(r.out.at(x, y, c), src.at(sx, sy, c), 8) << x << "," << y << " of " << c;
+                        }
                     }
         }
     }
