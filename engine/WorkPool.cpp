@@ -32,6 +32,7 @@ struct Pool {
     std::vector<Kept*> idle;  // room for every kept thread: a return to it cannot fail
     size_t made = 0;
     std::atomic<bool> keep{false};
+    std::atomic<long> handedOut{0};
 };
 
 Pool& pool()
@@ -135,8 +136,12 @@ void* LmvWorkStart(void* (*work)(void*), void* arg)
 {
     if (!work)
         return nullptr;
-    if (pool().keep.load(std::memory_order_acquire))
-        return startKept(work, arg);
+    if (pool().keep.load(std::memory_order_acquire)) {
+        void* kept = startKept(work, arg);
+        if (kept)
+            pool().handedOut.fetch_add(1, std::memory_order_relaxed);
+        return kept;
+    }
     Ticket* t = new (std::nothrow) Ticket;
     if (!t)
         return nullptr;
@@ -149,6 +154,7 @@ void* LmvWorkStart(void* (*work)(void*), void* arg)
         delete t;
         return nullptr;
     }
+    pool().handedOut.fetch_add(1, std::memory_order_relaxed);
     return t;
 }
 
@@ -167,6 +173,8 @@ void LmvWorkWait(void* ticket)
 }
 
 void LmvWorkKeepThreads() { pool().keep.store(true, std::memory_order_release); }
+
+long LmvWorkHandedOut() { return pool().handedOut.load(std::memory_order_relaxed); }
 
 int LmvWorkIdleThreads()
 {

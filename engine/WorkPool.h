@@ -22,6 +22,10 @@ LMV_WORK_POOL_API void LmvWorkKeepThreads();
 
 // The threads waiting for work now (for tests).
 LMV_WORK_POOL_API int LmvWorkIdleThreads();
+
+// The pieces of work handed to a thread since the process started (for tests: unlike the threads
+// started, which a busy machine's timing decides, it is what the steps ask for).
+LMV_WORK_POOL_API long LmvWorkHandedOut();
 }
 
 #include <cstddef>

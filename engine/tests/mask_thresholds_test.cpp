@@ -180,6 +180,32 @@ TEST(BinarizeOtsu, RotatesAHistogramCrowdedAtTheEnds)
     EXPECT_EQ(map[5 * w + 19], 255);
 }
 
+// The ends are the levels 0..63 and 193..255: one more pixel at a level of an end than in the
+// middle turns the map over (its histogram halves swap), as many or one at a level of the middle
+// does not. Each level at a border of the ends tips the balance on its own.
+TEST(BinarizeOtsu, TheEndsStopAt63AndStartAt193)
+{
+    const struct {
+        int level, count;  // beside `middle` pixels at 128
+        int middle;
+        bool rotated;
+    } cases[] = {{63, 5, 4, true},  {64, 5, 4, false}, {192, 5, 4, false}, {193, 5, 4, true},
+                 {0, 5, 4, true},   {255, 5, 4, true}, {0, 5, 5, false},   {193, 4, 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " at " << c.level << ", " << c.middle << " at 128");
+        const int w = c.count + c.middle, h = 1;
+        std::vector<unsigned char> map(size_t(w), 128);
+        std::fill(map.begin(), map.begin() + c.count, static_cast<unsigned char>(c.level));
+        int hist[256] = {};
+        for (unsigned char v : map)
+            ++hist[v];
+        binarizeOtsu(map.data(), hist, w, h, 0, 0, w, h, true);
+        const int at = c.rotated ? (c.level + 128) & 255 : c.level;
+        EXPECT_EQ(hist[at], c.count) << (c.rotated ? "turned over" : "not turned over");
+        EXPECT_EQ(hist[c.rotated ? 0 : 128], c.middle);
+    }
+}
+
 TEST(Bradley, BoxMeanThresholdAndAutomaticModes)
 {
     // Window 1, no threshold: unchanged.

@@ -665,7 +665,9 @@ TEST(PresetReader, EveryNumberIsHeldToItsRange)
         double value;  // NaN: no number
     } texts[] = {{"-1", -1},          {"0", 0},           {"1e30", 1e30},          {"-1e30", -1e30},
                  {"2147483647", 2147483647.0}, {" 7 ", 7}, {"1e999", HUGE_VAL}, {"nan", NAN},
-                 {"inf", NAN},        {"12abc", NAN},     {"many", NAN},           {"", NAN}};
+                 {"inf", NAN},        {"12abc", NAN},     {"many", NAN},           {"", NAN},
+                 // Blanks alone and an empty CDATA section: texts that hold no number, not 0.
+                 {" ", NAN},          {"\t\r\n", NAN},   {"<![CDATA[]]>", NAN},   {"-", NAN}};
     for (const HeldElement &h : kHeldElements) {
         int error = 0;
         const std::string empty = document(h.layer ? "<profile><correction/><correctionLayer1/></profile>"

@@ -53,7 +53,10 @@ TEST(ChannelClient, AnswersReadAsTheToolkitReadsThem)
         bool number;
         long long value;
     } cases[] = {{"0", true, 0}, {"255", true, 255}, {"-1", true, -1}, {" 12\n", true, 12}, {"+3", true, 3},
-                 {"", false, 0}, {"abc", false, 0}, {"12x", false, 0}, {"99999999999999999999", false, 0}};
+                 {"", false, 0}, {"abc", false, 0}, {"12x", false, 0}, {"99999999999999999999", false, 0},
+                 // Every blank the toolkit trims, before and after: a carriage return too.
+                 {"42\r", true, 42}, {"\r42", true, 42}, {"\r\n7\r\n", true, 7}, {"\t\v\f 5 \f\v\t", true, 5},
+                 {"\r", false, 0}, {"4\r2", false, 0}};
     for (const auto& c : cases) {
         long long value = 0;
         bool ok = false;

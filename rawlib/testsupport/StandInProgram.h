@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "TestWaitLimit.h"
+
 namespace lmvtest {
 // The first line of a stand-in's script after "#!/bin/sh": its id in "<script>.pid", whole.
 inline QByteArray standInSaysItsId() { return "echo $$ > \"$0.pid.tmp\" && mv \"$0.pid.tmp\" \"$0.pid\"\n"; }
@@ -27,13 +29,20 @@ inline bool processRuns(qint64 pid)
 }
 
 // Until `record` exists, or the stand-in at `program` that was started has ended without making
-// it; true when it exists. The stand-in's id goes with the wait, for the next start.
-inline bool waitForStandIn(const QString& program, const QString& record)
+// it; true when it exists. The stand-in's id goes with the wait, for the next start. Past the
+// tests' wait limit a failure at the caller's line names the record.
+inline bool waitForStandIn(const QString& program, const QString& record, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE())
 {
     const QString idFile = program + QStringLiteral(".pid");
+    const WaitLimit limit;
     for (;;) {
         if (QFileInfo::exists(record))
             break;
+        if (limit.over()) {
+            waitGaveUp(file, line, qPrintable(QStringLiteral("the stand-in '%1' to write '%2'").arg(program, record)));
+            break;
+        }
         QFile f(idFile);
         bool ok = false;
         const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong(&ok) : 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "TestWaitLimit.h"
+
 namespace lmvtest {
 inline pid_t currentThreadId() { return pid_t(::syscall(SYS_gettid)); }
 
@@ -31,20 +33,37 @@ inline bool threadWaits(pid_t tid)
     return false;
 }
 
-// Until thread `*tid` (0 while the thread has not said it yet) is seen waiting, or `ended` holds.
+// Until thread `*tid` (0 while the thread has not said it yet) is seen waiting, or `ended` holds;
+// past the tests' wait limit a failure at the caller's line.
 template <typename Ended>
-void waitUntilWaiting(const std::atomic<pid_t>& tid, Ended ended)
+void waitUntilWaiting(const std::atomic<pid_t>& tid, Ended ended, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE())
 {
-    while (!ended() && (tid.load() == 0 || !threadWaits(tid.load())))
+    const WaitLimit limit;
+    while (!ended() && (tid.load() == 0 || !threadWaits(tid.load()))) {
+        if (limit.over()) {
+            waitGaveUp(file, line, tid.load() == 0 ? "the thread to say which it is" : "the thread to wait");
+            return;
+        }
         std::this_thread::yield();
+    }
 }
 
 // Until thread `*tid` (0 while the thread has not said it yet) is inside system call `nr`, or
-// `ended` holds (what the call was to wait for has happened, or can no longer happen).
+// `ended` holds (what the call was to wait for has happened, or can no longer happen); past the
+// tests' wait limit a failure at the caller's line.
 template <typename Ended>
-void waitUntilInSyscall(const std::atomic<pid_t>& tid, long nr, Ended ended)
+void waitUntilInSyscall(const std::atomic<pid_t>& tid, long nr, Ended ended, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE())
 {
-    while (!ended() && (tid.load() == 0 || !threadInSyscall(tid.load(), nr)))
+    const WaitLimit limit;
+    while (!ended() && (tid.load() == 0 || !threadInSyscall(tid.load(), nr))) {
+        if (limit.over()) {
+            const std::string what = "the thread to enter system call " + std::to_string(nr);
+            waitGaveUp(file, line, what.c_str());
+            return;
+        }
         std::this_thread::yield();
+    }
 }
 } // namespace lmvtest

@@ -80,6 +80,8 @@ STAGES = {
             "channel_single_application_test",
             # the TIFF source's open options, given back after every open whether it succeeds or not
             "rawlib_source_renderer_test",
+            # link texts that fill the buffer read for them exactly, copied with a folder
+            "rawlib_file_utilities_test",
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {

@@ -1264,7 +1264,7 @@ int check(DbIndex db, const QString& folderPath)
                 continue;
             if (!size.isEmpty()) {
                 ++failed;
-                out() << name << ": version " << id.id << " at mip 2: " << size << "\n";
+                out() << printable(QFile::encodeName(name), true) << ": version " << id.id << " at mip 2: " << size << "\n";
                 continue;
             }
             bool tileFailed = false;
@@ -1273,7 +1273,8 @@ int check(DbIndex db, const QString& folderPath)
                 ++stopped;
             else if (tileFailed)
                 ++failed;
-            out() << name << ": version " << id.id << " at mip 2: " << rendered << "\n";
+            out() << printable(QFile::encodeName(name), true) << ": version " << id.id << " at mip 2: " << rendered
+                  << "\n";
         }
         if (keywords)
             ++withKeywords;

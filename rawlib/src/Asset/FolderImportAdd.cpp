@@ -592,13 +592,13 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
             }
             (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
-            // Its master, new and without a version, goes with its file.
-            if (!placedFiles.isEmpty()) {
-                pass.flushAndCommit();
-                deportImageMaster(m_currentMaster);
-                pass.begin();
+            // Its master, new and without a version, goes, and a placed file with it; a file
+            // imported in place stays where it is, but without a master of the catalogue.
+            pass.flushAndCommit();
+            deportImageMaster(m_currentMaster);
+            pass.begin();
+            if (!placedFiles.isEmpty())
                 unplace();
-            }
         } else {
             QHash<QString, MetaVersionList> index;
             const bool made = makeVersion(placed, source, nameChanged, pass.newChildItems, index);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "../../../rawlib/testsupport/TestWaitLimit.h"
 
 namespace testrun {
 
@@ -48,7 +52,22 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
     int wstatus = 0;
     rusage usage{};
     Outcome r;
-    if (pid < 0 || wait4(pid, &wstatus, 0, &usage) != pid)
+    if (pid < 0)
+        return r;
+    // Until it ends, up to the tests' wait limit: a program that never ends is killed and named.
+    const auto started = std::chrono::steady_clock::now();
+    pid_t ended = 0;
+    while ((ended = wait4(pid, &wstatus, WNOHANG, &usage)) == 0) {
+        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(lmvtest::kWaitLimitMs)) {
+            kill(pid, SIGKILL);
+            wait4(pid, &wstatus, 0, &usage);
+            ADD_FAILURE() << "gave up after " << lmvtest::kWaitLimitMs / 1000 << " s waiting for " << program
+                          << " to end";
+            return r;
+        }
+        usleep(2000);
+    }
+    if (ended != pid)
         return r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     r.peakKiB = usage.ru_maxrss;

@@ -27,8 +27,12 @@ struct KeptThreads : ::testing::Test {
         std::filesystem::remove_all(dir, ec);
     }
 
-    // The threads lmv-correct started correcting the photograph; -1 when it failed.
-    long started(std::vector<std::string> args, const std::string& threads)
+    // What lmv-correct did correcting the photograph: the threads it started and the pieces of
+    // work its pool handed to threads; -1 each when it failed.
+    struct Counts {
+        long started = -1, handedOut = -1;
+    };
+    Counts run(std::vector<std::string> args, const std::string& threads)
     {
         const std::string count = dir + "/starts";
         std::filesystem::remove(count);
@@ -41,35 +45,45 @@ struct KeptThreads : ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string text = testrun::ReadAll(count);
         EXPECT_FALSE(text.empty()) << "no count written";
-        return r.status == 0 && !text.empty() ? std::atol(text.c_str()) : -1;
+        Counts c;
+        if (r.status == 0 && !text.empty()) {
+            char* end = nullptr;
+            c.started = std::strtol(text.c_str(), &end, 10);
+            c.handedOut = std::strtol(end, nullptr, 10);
+        }
+        return c;
     }
 };
 
 // On four threads instead of one, the engine's steps start a handful more threads (those of the
 // nested splits among them), the platform's a few dozen; a step that started its own would start
-// some forty and a hundred more.
+// some forty and a hundred more. Which kept thread takes a piece, and so how many are started,
+// depends on which are free at that moment (on a busy machine four may start as many as one, or
+// fewer); what the steps hand out does not: the engine's split on four threads hands out more
+// pieces than on one.
 TEST_F(KeptThreads, FourThreadsStartAFewMoreThreadsNotSomeForEachStep)
 {
     const struct {
         const char* what;
         std::vector<std::string> one, four;
         long most;  // more threads started on four than on one
-        // The platform's pieces take only the cores the machine has free: on a busy machine four
-        // may start one or two fewer than one, so only the engine's fixed split must show them.
-        bool grows;
+        bool grows;  // more pieces handed out on four
     } cases[] = {
         {"through the engine", {"--preset", "7", "--threads", "1"}, {"--preset", "7", "--threads", "4"}, 16, true},
         {"through the platform", {"--platform"}, {"--platform"}, 40, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const long one = started(c.one, "1"), four = started(c.four, "4");
-        ASSERT_GT(one, 0);
-        ASSERT_GT(four, 0);
+        const Counts one = run(c.one, "1"), four = run(c.four, "4");
+        ASSERT_GT(one.started, 0);
+        ASSERT_GT(four.started, 0);
+        ASSERT_GE(one.handedOut, 0) << "no work pool in the program";
         if (c.grows) {
-            EXPECT_GT(four, one) << "four threads work";
+            EXPECT_GT(four.handedOut, one.handedOut) << "four threads work";
         }
-        EXPECT_LE(four - one, c.most) << one << " on one thread, " << four << " on four";
+        EXPECT_LE(four.started - one.started, c.most) << one.started << " on one thread, " << four.started << " on four";
+        // Kept threads: far fewer started than pieces handed out.
+        EXPECT_LT(four.started, four.handedOut) << four.handedOut << " pieces handed out";
     }
 }
 

@@ -69,6 +69,41 @@ TEST_F(LmvCorrect, CorrectsAndReportsJson)
     EXPECT_EQ(img.bitsPerSample, 8);
 }
 
+// A picture wider than high, with and without alpha: the report gives its width and its height
+// each as they are, and the red-eye analysis is handed the picture's own pixel size and rows (a
+// stand-in in front of the engine's entry records the call).
+TEST_F(LmvCorrect, TheReportAndTheRedEyeAnalysisTakeThePicturesOwnGeometry)
+{
+    const struct {
+        int channels;
+        int bytes;  // a pixel
+    } cases[] = {{3, 3}, {4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        io::Image img;
+        ASSERT_TRUE(img.allocate(240, 160, c.channels, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width * c.channels; ++x)
+                img.row(y)[x] = uint8_t(40 + (7 * x + 11 * y) % 180);
+        std::string error;
+        const std::string in = dir + "/wide" + std::to_string(c.channels) + ".png";
+        ASSERT_TRUE(io::writeImage(in, img, io::FileType::Png, io::WriteOptions(), error)) << error;
+        const std::string calls = dir + "/red-eye-calls";
+        std::filesystem::remove(calls);
+        const Outcome r = testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct",
+                                       {"--json", "--mask", "0x8", in, dir + "/out.png"}, dir,
+                                       {{"XDG_DATA_HOME", dir + "/.data"}, {"LD_PRELOAD", LMV_RED_EYE_CALL},
+                                        {"LMV_TEST_RED_EYE_CALL", calls}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\"width\":240,\"height\":160,"), std::string::npos) << r.out;
+        // The engine takes four bytes a pixel with alpha, three without; its rows are the file's.
+        const std::string format = c.channels == 4 ? "21" : "5";
+        EXPECT_EQ(ReadAll(calls), "240 160 " + std::to_string(240 * c.bytes) + " " + std::to_string(c.bytes) + " " +
+                                      format + "\n")
+            << "width, height, row stride, bytes a pixel and format code handed to the red-eye analysis";
+    }
+}
+
 // A neutral photograph (a grey copy of a real one) and the same photograph with a strong warm cast:
 // only the cast one is reported, by every mode but the conservative one (whose warm-image exit
 // leaves a picture with green and blue below red alone); the automatic strength is a number.

@@ -1,5 +1,6 @@
 /* Preloaded into lmv-correct by the tests: counts the threads the process starts and, when it exits,
-   writes the count to the file LMV_TEST_THREAD_STARTS names. */
+   writes the count and the pieces of work its work pool handed to threads (-1 without a pool) to
+   the file LMV_TEST_THREAD_STARTS names. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <pthread.h>
@@ -25,9 +26,10 @@ __attribute__((visibility("default"))) int pthread_create(pthread_t* thread, con
 __attribute__((destructor)) static void writeCount(void)
 {
     const char* path = getenv("LMV_TEST_THREAD_STARTS");
+    long (*handedOut)(void) = (long (*)(void))dlsym(RTLD_DEFAULT, "LmvWorkHandedOut");
     FILE* f = path && *path ? fopen(path, "w") : NULL;
     if (f) {
-        fprintf(f, "%ld\n", atomic_load(&starts));
+        fprintf(f, "%ld %ld\n", atomic_load(&starts), handedOut ? handedOut() : -1L);
         fclose(f);
     }
 }

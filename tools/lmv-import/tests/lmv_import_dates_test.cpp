@@ -2,6 +2,7 @@
 // program (its own import and the library's folder import job): the version's sort date and the
 // metadata index's Date/Time node hold the date its EXIF carries, whatever the file's kind.
 #include "../../../rawlib/testsupport/CameraRawFixture.h"
+#include "../../../rawlib/testsupport/TestWaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ int run(const QTemporaryDir& home, const QStringList& args)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(LMV_IMPORT), args);
     // No limit of its own: ctest's timeout ends a run that hangs.
-    if (!p.waitForFinished(-1))
+    if (!p.waitForFinished(int(lmvtest::kWaitLimitMs)))
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

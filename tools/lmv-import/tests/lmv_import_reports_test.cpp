@@ -3,6 +3,7 @@
 // regular file), the counts of their last lines, their exit statuses, the folders they refuse
 // before any catalogue is made, and their usage errors.
 #include <gtest/gtest.h>
+#include "../../../rawlib/testsupport/TestWaitLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ protected:
     {
         p.setProcessEnvironment(runEnvironment());
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(p.waitForStarted(int(lmvtest::kWaitLimitMs)));
         // A new look each time: a QDir keeps what it listed.
         const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
         while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
@@ -90,7 +91,7 @@ protected:
         env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(p.waitForStarted(int(lmvtest::kWaitLimitMs)));
         // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
         const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(here, 0);
@@ -103,7 +104,7 @@ protected:
     static void letGo(QProcess& p, const QByteArray& fifo)
     {
         release(p, fifo);
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     // Lets the held run go on, without waiting for it to end.
     static void release(QProcess& p, const QByteArray& fifo)
@@ -131,7 +132,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(program, args);
         Outcome r;
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(int(lmvtest::kWaitLimitMs)) || p.exitStatus() != QProcess::NormalExit)
             return r;
         r.status = p.exitCode();
         auto lines = [](const QByteArray& bytes) {
@@ -224,6 +225,26 @@ TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
     EXPECT_EQ(jobAgain.status, 0);
     EXPECT_EQ(jobAgain.out, QStringList({"import job done",
                                          "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped"}));
+}
+
+// A name holding bytes that print nothing (a DEL, an escape, a newline) is named with them escaped
+// on one line, by the import and by the check, whose every line names its photograph.
+TEST_F(LmvImportReports, NamesWithBytesThatPrintNothingAreEscapedByTheImportAndTheCheck)
+{
+    const QByteArray folder = QFile::encodeName(path("odd"));
+    ASSERT_TRUE(QDir().mkpath(path("odd")));
+    const QByteArray name("ro\x7f\x1b[1m\nck.jpg");
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), QFile::decodeName(folder + '/' + name)));
+    const QString shown = QStringLiteral("ro\\x7f\\x1b[1m\\x0ack.jpg");
+    const Outcome imported = run({"import", path("cat"), path("odd")});
+    EXPECT_EQ(imported.status, 0) << imported.err.join('\n').toStdString();
+    ASSERT_EQ(imported.out.size(), 2) << imported.out.join('\n').toStdString();
+    EXPECT_TRUE(imported.out[0].startsWith(shown + ": master ")) << imported.out[0].toStdString();
+    const Outcome check = run({"check", path("cat"), path("odd")});
+    EXPECT_EQ(check.status, 0) << check.err.join('\n').toStdString();
+    ASSERT_EQ(check.out.size(), 2) << check.out.join('\n').toStdString();
+    EXPECT_TRUE(check.out[0].startsWith(shown + ": version ")) << check.out[0].toStdString();
+    EXPECT_TRUE(check.out[1].startsWith("checked 1 masters")) << check.out[1].toStdString();
 }
 
 // Every file that is not imported is named with why, once, in the order of the names; the last
@@ -533,7 +554,7 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
                                             root + "/cat-" + mode, source});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
@@ -751,7 +772,7 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, folder);
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
         // back what the kill left open, as the next run does): the catalogue itself is left as the
         // kill left it.
@@ -803,7 +824,7 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, other);
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         const Outcome next = run({"job", catalogue, photos});
         if (!next.out.value(0).contains("1 unfinished one resumed"))
             continue;
@@ -838,7 +859,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
         const Outcome next = run({"job", catalogue, photos});
         // The first run's job must still have been going when the second one ended.
         overlapped = p.state() == QProcess::Running;
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         if (!overlapped)
             continue;
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
@@ -1044,7 +1065,7 @@ TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunM
     env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
-    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1080,7 +1101,7 @@ TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfter
         startJobUntilItsFirstCopy(p, catalogue, folder);
         const bool running = p.state() == QProcess::Running;
         p.kill();
-        p.waitForFinished(-1);
+        EXPECT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
         if (!running)
             continue; // the job ended before it could be killed
         resumedOne = true;
@@ -1118,7 +1139,7 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1154,7 +1175,7 @@ TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
         env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
-        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_TRUE(p.waitForFinished(int(lmvtest::kWaitLimitMs)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1608,7 +1629,7 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
         else
             p.start(QStringLiteral(LMV_IMPORT), args);
         Outcome r;
-        if (!p.waitForFinished(-1))
+        if (!p.waitForFinished(int(lmvtest::kWaitLimitMs)))
             return r;
         r.status = p.exitCode();
         for (const QString& l : QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
@@ -1722,6 +1743,9 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
         {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
          "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
         {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},
+        // Bytes that print nothing are escaped beside the ones that are no text: a DEL too.
+        {{"check", top + "/cat", "d\x7f\x1b\x1f~caf\xe9"}, top,
+         "the folder 'd\\x7f\\x1b\\x1f~caf\\xe9' cannot be checked: it does not exist"},
         {{"check", "caf\xe9", top + "/photos"}, top, "the catalogue 'caf\\xe9' cannot be checked: " + notCarried},
         {{"generate", "caf\xe9/more"}, top, "the folder 'caf\\xe9/more' cannot be made: " + notCarried},
         {{"job", top + "/cat", top + "/gon\xe9"}, top,
@@ -1890,12 +1914,12 @@ TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
     QProcess second;
     second.setProcessEnvironment(runEnvironment());
     second.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
-    ASSERT_TRUE(second.waitForStarted(-1));
+    ASSERT_TRUE(second.waitForStarted(int(lmvtest::kWaitLimitMs)));
     while (second.state() == QProcess::Running && !waitsForALock(second.processId()))
         second.waitForFinished(5);
     letGo(first, fifo);
     if (second.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(second.waitForFinished(-1));
+        ASSERT_TRUE(second.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
@@ -1958,7 +1982,7 @@ TEST_F(LmvImportReports, AJobIsFiledOnlyWhileNoOtherRunOpensTheCatalogue)
                                                    "catalogue";
     letGo(second, atOpen);
     if (first.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(first.waitForFinished(-1));
+        ASSERT_TRUE(first.waitForFinished(int(lmvtest::kWaitLimitMs)));
     }
     const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
     for (QProcess* p : {&first, &second}) {

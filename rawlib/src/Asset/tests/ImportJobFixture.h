@@ -288,8 +288,12 @@ protected:
         requestor.removeAsset(job);
         if (keep)
             *keep = job;
-        if (!ended)
+        if (!ended) {
+            ADD_FAILURE() << "the import job did not end: at its step " << job->importStep() << ", its list "
+                          << (job->waitList()->isComplete() ? "complete" : "not complete") << " with error "
+                          << job->waitList()->error();
             return -1;
+        }
         return job->waitList()->error();
     }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "../../../testsupport/TestWaitLimit.h"
+
 inline QCoreApplication* testApp()
 {
     static int argc = 1;
@@ -17,20 +19,32 @@ inline QCoreApplication* testApp()
     return app;
 }
 
-// Runs the event loop until `done` holds. There is no time limit: a state that never comes holds
-// the test until its own limit ends it, with the case named, and a busy machine only waits longer.
-inline bool spinUntil(const std::function<bool()>& done)
+// Runs the event loop until `done` holds, or fails at the caller's line once the tests' wait
+// limit has passed (lmvtest::kWaitLimitMs): a state that never comes is named where it was
+// waited for, and a busy machine only waits longer.
+inline bool spinUntil(const std::function<bool()>& done, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE())
 {
+    if (done())
+        return true;
     QEventLoop loop;
     QTimer poll;
+    const lmvtest::WaitLimit limit;
+    bool gaveUp = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done())
+        if (done()) {
             loop.quit();
+        } else if (limit.over()) {
+            gaveUp = true;
+            loop.quit();
+        }
     });
     poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
+    loop.exec();
+    const bool reached = done();
+    if (!reached && gaveUp)
+        lmvtest::waitGaveUp(file, line, "the state of this wait");
+    return reached;
 }
 
 // Runs the event loop for `ms`: for what has no state to wait for (a window in which something

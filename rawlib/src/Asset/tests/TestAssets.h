@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 
+#include "../../../testsupport/TestWaitLimit.h"
+
 inline std::atomic<int>& liveTestAssets()
 {
     static std::atomic<int> s_live{0};
@@ -69,20 +71,28 @@ public:
     std::atomic<int> purges{0};
 };
 
-// Until `cond` holds, with no time limit (the test's own ends a wait for what never comes).
-inline bool waitFor(const std::function<bool()>& cond)
+// Until `cond` holds, or false and a failure at the caller's line once the tests' wait limit has
+// passed (a wait for what never comes names itself).
+inline bool waitFor(const std::function<bool()>& cond, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE())
 {
-    while (!cond())
+    const lmvtest::WaitLimit limit;
+    while (!cond()) {
+        if (limit.over()) {
+            lmvtest::waitGaveUp(file, line, "the state of this wait");
+            return false;
+        }
         QThread::msleep(1);
+    }
     return true;
 }
 
 // Whether every test asset is gone and has left `alloc`: the test kinds count down in their own
 // destructors, before the asset's base leaves its allocator, so the count alone may reach zero
 // while a worker still writes to an allocator the fixture is about to destroy.
-inline bool assetsGone(AnonAllocator& alloc)
+inline bool assetsGone(AnonAllocator& alloc, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return waitFor([&] { return liveTestAssets().load() == 0 && alloc.count() == 0; });
+    return waitFor([&] { return liveTestAssets().load() == 0 && alloc.count() == 0; }, file, line);
 }
 
 // Worker pools for the tests of one program.

@@ -396,6 +396,41 @@ TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
     EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(2, 2));
 }
 
+// A photograph whose EXIF data are found damaged is there all the same: the import refuses it,
+// and in neither way leaves a master behind for it; its sound twin is imported.
+TEST_F(ImportJobRun, APhotographWithDamagedExifLeavesNoMasterAndItsTwinIsImported)
+{
+    ASSERT_TRUE(writeJpeg(source + "/twin.jpg", "Acme Co.", "X-100 II", 6, kDate, 30));
+    QFile twin(source + "/twin.jpg");
+    ASSERT_TRUE(twin.open(QIODevice::ReadOnly));
+    QByteArray damaged = twin.readAll();
+    twin.close();
+    const int segment = damaged.indexOf(QByteArray("Exif\0\0", 6));
+    ASSERT_GT(segment, 0);
+    damaged.replace(segment, 4, "EXIF"); // meant as EXIF, named in another case
+    {
+        QFile f(source + "/damaged.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(damaged), damaged.size());
+    }
+    const unsigned long long container = containerFor(library, db);
+    for (int way : {2, 1}) { // in place, then copied
+        SCOPED_TRACE(way == 2 ? "in place" : "copied");
+        const QUuid job = newJob(settings(way, container));
+        ASSERT_EQ(runJob(job), 0);
+        EXPECT_EQ(versionsOf("twin.jpg"), way == 2 ? 1 : 2);
+        EXPECT_EQ(versionsOf("damaged.jpg"), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Master m join MasterFile f on f.id = m.id where "
+                                       "f.filename = 'damaged.jpg' and coalesce(m.remove, 0) = 0")),
+                  0)
+            << "a live master for the refused file";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Master m where coalesce(m.remove, 0) = 0 and not exists "
+                                       "(select 1 from Version v where v.masterID = m.id and coalesce(v.remove, 0) = 0)")),
+                  0)
+            << "a live master without a version";
+    }
+}
+
 // A master whose camera reader is already loaded (a viewer opened the file, or an earlier run
 // stopped before the version was made) is imported like any other: the reader it has counts.
 TEST_F(ImportJobRun, AMasterWhoseReaderIsAlreadyLoadedIsImported)

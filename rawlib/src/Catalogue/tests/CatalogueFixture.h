@@ -17,25 +17,37 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // Runs the event loop until no background task is left (some run on this thread) and the sidecar
 // writers have written what they were given: masters writing sidecars or catalogue rows must be
-// done before the test's folder goes. No time limit: work that never ends holds the test until its
-// own limit ends it, with the case named.
+// done before the test's folder goes. Work that never ends fails the case at the caller's line
+// once the tests' wait limit has passed, naming the tasks still running.
 // No task counts as idle only once the events already posted have been delivered: one of them may
 // queue the next task (a count refresh after a print controller's run), and the count of tasks is
 // zero in between.
-inline bool waitForBackgroundWork()
+inline bool waitForBackgroundWork(const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     const auto idle = [] {
         return TmTask::activeCount() == 0 && XmpManager::instanceStandard()->isIdle() &&
                XmpManager::instanceDorrin()->isIdle();
     };
+    const lmvtest::WaitLimit limit;
     for (;;) {
-        spinUntil(idle);
+        spinUntil(idle, file, line);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         if (idle())
             return true;
+        if (limit.over()) {
+            const std::string what = "the background work to end (" + std::to_string(TmTask::activeCount()) +
+                                     " tasks still running, the sidecar writers " +
+                                     (XmpManager::instanceStandard()->isIdle() && XmpManager::instanceDorrin()->isIdle()
+                                          ? "idle)"
+                                          : "busy)");
+            lmvtest::waitGaveUp(file, line, what.c_str());
+            return false;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The catalogue on disk: many threads on one catalogue, another process reading what one wrote,
 // a writer killed inside a transaction over all four files, and a database that cannot grow.
 #include "CatalogueFixture.h"
+#include "../../../testsupport/TestWaitLimit.h"
 #include "../../../testsupport/ThreadState.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ TEST_F(Catalogue, WrittenInOneProcessReadsBackInAnother)
 {
     const QString folder = dir.path() + QStringLiteral("/other");
     QScopedPointer<QProcess> child(startChild(QStringLiteral("write"), folder));
-    ASSERT_TRUE(child->waitForFinished(-1));
+    ASSERT_TRUE(child->waitForFinished(int(lmvtest::kWaitLimitMs)));
     ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
 
     const DbIndex other = registerTestCatalogue(folder, false);
@@ -169,13 +170,13 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     // The child is another station (a root database of its own): this one lets the catalogue go.
     DbManager::instance()->unlockAllCatalogs();
     QScopedPointer<QProcess> child(startChild(QStringLiteral("kill"), dir.path() + QStringLiteral("/cat")));
-    ASSERT_TRUE(child->waitForStarted(-1));
+    ASSERT_TRUE(child->waitForStarted(int(lmvtest::kWaitLimitMs)));
     QByteArray out;
     while (!out.contains("ready") && child->waitForReadyRead(-1))
         out += child->readAllStandardOutput();
     ASSERT_TRUE(out.contains("ready")) << out.toStdString();
     child->kill(); // SIGKILL
-    ASSERT_TRUE(child->waitForFinished(-1));
+    ASSERT_TRUE(child->waitForFinished(int(lmvtest::kWaitLimitMs)));
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
     // The killed station's lock is left behind, naming a process that is gone: it is taken over.

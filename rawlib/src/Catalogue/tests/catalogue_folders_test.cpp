@@ -1,5 +1,8 @@
 // Folders made through the file utilities become folder containers of the catalogue.
 #include "CatalogueFixture.h"
+#include "../../../testsupport/TestWaitLimit.h"
+
+#include "DbManager/Database.h"
 
 #include "Tasks/TMMangler.h"
 #include "Utilities/FileUtilities.h"
@@ -43,6 +46,59 @@ TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
     // Asking again registers nothing new.
     ASSERT_TRUE(DBcheckAndCreate(home + QStringLiteral("/one/it's two"), db));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ContainerInfo")).toInt(), 2);
+}
+
+// A folder whose rows the catalogue refuses is not made and not said made: neither a refused
+// commit nor any one refused write (the container's id among them) leaves a row, a container
+// without an id, or a folder on disk. Once nothing is refused the same folder is made.
+TEST_F(Catalogue, AFolderWhoseRowsAreRefusedIsNeitherMadeNorSaidMade)
+{
+    const QString home = DbManager::instance()->spec(db).url;
+    const QString leaf = home + QStringLiteral("/refused");
+    Database* handle = DbManager::instance()->connection(db)->database();
+    ASSERT_NE(handle, nullptr);
+    auto rows = [&] {
+        return scalar(QStringLiteral("select (select count(*) from Paths) || ' paths, ' || "
+                                     "(select count(*) from ContainerInfo) || ' containers, ' || "
+                                     "(select count(*) from ID) || ' ids, ' || "
+                                     "(select count(*) from ContainerInfo where id is null or id = 0) || ' without an id'"))
+            .toString()
+            .toStdString();
+    };
+    const std::string before = rows();
+
+    Database::failCommitsAfter(0);
+    const bool committed = DBmkdirRecursive(leaf, false, db);
+    Database::failCommitsAfter(-1);
+    EXPECT_FALSE(committed) << "the commit was refused";
+    EXPECT_FALSE(QFileInfo::exists(leaf)) << "made on disk after a refused commit";
+    EXPECT_EQ(rows(), before) << "after the refused commit";
+
+    int writes = 0;
+    for (;; ++writes) {
+        handle->refuseWriteAfter(writes);
+        const bool made = DBmkdirRecursive(leaf, false, db);
+        const bool refused = handle->writeRefused();
+        handle->refuseWriteAfter(-1);
+        if (!refused) {
+            EXPECT_TRUE(made) << "nothing refused";
+            break;
+        }
+        EXPECT_FALSE(made) << "write " << writes << " refused";
+        EXPECT_FALSE(QFileInfo::exists(leaf)) << "made on disk after write " << writes << " was refused";
+        EXPECT_EQ(rows(), before) << "after write " << writes << " was refused";
+        if (made)
+            break;
+    }
+    EXPECT_GE(writes, 3) << "the folder's path, its id and its container are written";
+    EXPECT_TRUE(QFileInfo(leaf).isDir());
+    PathTableItem node;
+    ASSERT_TRUE(assets->pathTable.doesPathExist(node, db, BString("__CATALOG_ROOT__//refused")));
+    ContainerItem made;
+    made.pathID = node.id;
+    ASSERT_TRUE(assets->containerInfoTable.getForLibPath(made, db));
+    EXPECT_TRUE(made.id.isValid());
+    EXPECT_EQ(assets->idTable.getIDType(made.id), IDTable::Container);
 }
 
 // A folder named with a dot keeps its whole name in the catalogue: a month is no extension.
@@ -356,7 +412,7 @@ TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
     env.insert(QLatin1String(kChildFolder), folder);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FoldersChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(-1));
+    ASSERT_TRUE(child.waitForFinished(int(lmvtest::kWaitLimitMs)));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 
     const DbIndex other = registerTestCatalogue(folder + QStringLiteral("/cat"), false);

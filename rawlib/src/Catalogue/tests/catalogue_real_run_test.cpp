@@ -4,6 +4,7 @@
 // The start-up of the catalogue manager under temporary XDG folders: root database and cache
 // catalogue made, reopened, and made anew on the reset flags.
 #include "Commands/BUndoData.h"
+#include "../../../testsupport/TestWaitLimit.h"
 #include "Utilities/FileUtilities.h"
 #include "Globals/Globals.h"
 #include "Catalogue/ImportJobTable.h"
@@ -424,7 +425,7 @@ ChildRun runChildProcess(const QString& home, const QString& folder, const QStri
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home, folder, mode));
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    child.waitForFinished(-1);
+    EXPECT_TRUE(child.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
     ChildRun run = parse(child);
     if (run.exitCode != 0)
         run.all += QString::fromUtf8(child.readAllStandardError()).right(3000);
@@ -483,13 +484,13 @@ QString killedMidImport(const QString& home, const QString& folder)
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home, folder, "kill"));
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForStarted(-1))
+    if (!child.waitForStarted(int(lmvtest::kWaitLimitMs)))
         return QString();
     QByteArray said;
     while (!said.contains("inside") && child.waitForReadyRead(-1))
         said += child.readAllStandardOutput();
     child.kill();
-    child.waitForFinished(-1);
+    EXPECT_TRUE(child.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
     if (!said.contains("batch 1"))
         return QString();
     const int rowAt = said.indexOf("row=");

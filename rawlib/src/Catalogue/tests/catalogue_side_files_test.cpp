@@ -5,6 +5,7 @@
 // side file of a catalogue that keeps nothing in it takes its tables again.
 
 #include <gtest/gtest.h>
+#include "../../../testsupport/TestWaitLimit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,7 +62,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-import"), args);
         Outcome r;
-        if (!p.waitForFinished(-1)) {
+        if (!p.waitForFinished(int(lmvtest::kWaitLimitMs))) {
             p.kill();
             p.waitForFinished();
             return r;

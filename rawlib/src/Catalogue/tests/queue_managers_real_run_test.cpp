@@ -4,6 +4,7 @@
 // controller for the preview queue, slowly, and is killed half-way; started again, it builds
 // what was left in flight and leaves what was finished alone.
 #include "ICCManager/ICCManager.h"
+#include "../../../testsupport/TestWaitLimit.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Catalogue/ImportManager.h"
 #include "Catalogue/ImportPreviewTable.h"
@@ -293,7 +294,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
             break;
         }
     }
-    first.waitForFinished(-1);
+    EXPECT_TRUE(first.waitForFinished(int(lmvtest::kWaitLimitMs))) << "the program it started to end";
     ASSERT_TRUE(killed) << said.all.toStdString() << QString::fromUtf8(first.readAllStandardError()).right(3000).toStdString();
     ASSERT_EQ(said.previews.size(), kPhotos);
     ASSERT_EQ(said.sidecars.size(), kPhotos);
@@ -312,7 +313,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
     QProcess second;
     second.setProcessEnvironment(environment(dir.path(), "second"));
     second.start(QCoreApplication::applicationFilePath(), QStringList());
-    ASSERT_TRUE(second.waitForFinished(-1));
+    ASSERT_TRUE(second.waitForFinished(int(lmvtest::kWaitLimitMs)));
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     ASSERT_EQ(second.exitCode(), 0) << out.right(3000).toStdString()
                                     << QString::fromUtf8(second.readAllStandardError()).right(3000).toStdString();

@@ -17,13 +17,17 @@ namespace {
 
 using V = TiffBuilder::Value;
 
+// `s` with its zero byte, or in `size` bytes: cut, or filled with zero bytes (a sample file holds
+// no byte left unset, so damaged copies of it read the same in every run).
 QByteArray ascii(const char* s, int size = -1)
 {
     QByteArray b(s);
     if (size < 0)
         b += '\0';
+    else if (size <= b.size())
+        b.truncate(size);
     else
-        b.resize(size);
+        b.append(QByteArray(size - b.size(), '\0'));
     return b;
 }
 

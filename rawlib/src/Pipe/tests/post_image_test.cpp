@@ -216,6 +216,52 @@ TEST_F(PostImage, SharpeningLeavesSmallDifferencesAndRaisesAnEdge)
     EXPECT_GT(r.out.at(150, 100, 0), src.at(150, 100, 0));
 }
 
+// Sharpening near the picture's bottom and right edges reads the rows and columns beyond them,
+// which the crop's copy takes from the picture's own: a band along the bottom edge that changes
+// only along it (a ramp, flat across the edge), and one along the right edge alike, stay as they
+// are, with tiles that end exactly at those edges (512 at 256 and 512) and tiles that do not.
+TEST_F(PostImage, SharpeningKeepsBandsFlatAcrossTheBottomAndRightEdges)
+{
+    for (const QSize size : {QSize(512, 512), QSize(700, 500)}) {
+        Plane3 src(size.width(), size.height());
+        const int band = 12;
+        auto bottom = [&](int x, int y) { return y >= src.h - band && x < src.w - 2 * band; };
+        auto right = [&](int x, int y) { return x >= src.w - band && y < src.h - 2 * band; };
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < src.h; ++y)
+                for (int x = 0; x < src.w; ++x)
+                    src.at(x, y, c) = bottom(x, y) ? uint16_t(9000 + 40 * x + 500 * c)
+                                      : right(x, y) ? uint16_t(9000 + 40 * y + 500 * c)
+                                                    : uint16_t(((x / 4 + y / 4) & 1) ? 60000 : 5000);
+        for (const QRect region : {QRect(), QRect(QPoint(3, 5), QPoint(size.width() - 1, size.height() - 1))}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << (region.isNull() ? "" : ", cropped"));
+            PostImageExtraPipeSettings e;
+            e.region = region;
+            e.sharpen = true;
+            e.sharpenRadius = 1.5;
+            e.sharpenAmount = 200;
+            e.sharpenThreshold = 0;
+            const Render r = renderBoth(src, e);
+            const int left = region.isNull() ? 0 : region.left(), top = region.isNull() ? 0 : region.top();
+            ASSERT_EQ(r.out.w, src.w - left);
+            ASSERT_EQ(r.out.h, src.h - top);
+            // Away from where a band meets the pattern: a ramp blurs to itself.
+            for (int c = 0; c < 3; ++c)
+                for (int y = 0; y < r.out.h; ++y)
+                    for (int x = 0; x < r.out.w; ++x) {
+                        const int sx = x + left, sy = y + top;
+                        const bool inside = (sy >= src.h - band + 5 && sx >= 10 && sx < src.w - 2 * band - 5) ||
+                                            (sx >= src.w - band + 5 && sy >= 10 && sy < src.h - 2 * band - 5);
+                        // A few levels of the blur's rounding; rows or columns beyond the edge
+                        // taken from elsewhere move the band by a hundred and more.
+                        if (inside) {
+                            ASSERT_NEAR(r.out.at(x, y, c), src.at(sx, sy, c), 8) << x << "," << y << " of " << c;
+                        }
+                    }
+        }
+    }
+}
+
 // A conversion needs two different profiles: the same name twice, or a name on one side only,
 // leaves the pixels as they are.
 TEST_F(PostImage, EqualProfileNamesConvertNothing)

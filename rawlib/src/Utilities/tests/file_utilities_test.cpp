@@ -162,6 +162,42 @@ TEST(FileUtilities, CopyFilesCopiesLinksAsLinks)
     EXPECT_EQ(QDir(dir.path() + "/elsewhere").entryList(QDir::Files), QStringList{"big.bin"});
 }
 
+// A link's text of any length is copied whole: those that fill the first buffer read for them
+// (256 bytes) or a later one (512) exactly, and those one byte short of it or past it. Each text
+// leads to a file beside it through as many "./" as its length takes.
+TEST(FileUtilities, LinkTextsFillingTheirBufferExactlyAreCopiedWhole)
+{
+    QTemporaryDir dir;
+    const QString from = dir.path() + "/from";
+    ASSERT_TRUE(QDir().mkpath(from));
+    QStringList names;
+    QHash<QString, QByteArray> texts;
+    touch(from + "/a.txt", "new");
+    for (int length : {5, 255, 256, 257, 511, 512, 513, 1024, 4000}) {
+        QByteArray text;
+        while (text.size() + 2 <= length - 5)
+            text += "./";
+        if (text.size() < length - 5)
+            text += '/';
+        text += "a.txt";
+        ASSERT_EQ(text.size(), length);
+        const QString name = QStringLiteral("link%1").arg(length);
+        ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(from + "/" + name).constData()), 0) << length;
+        names << name;
+        texts.insert(name, text);
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/to"));
+    EXPECT_TRUE(dorrin::copyFiles(from, dir.path() + "/to"));
+    for (const QString& name : qAsConst(names)) {
+        SCOPED_TRACE(name.toStdString());
+        std::vector<char> text(8192);
+        const ssize_t n = ::readlink(QFile::encodeName(dir.path() + "/to/" + name).constData(), text.data(), text.size());
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(QByteArray(text.data(), int(n)), texts.value(name));
+    }
+    EXPECT_EQ(readAll(dir.path() + "/to/link4000"), QByteArray("new"));
+}
+
 TEST(FileUtilities, ALinkLeadingNowhereIsNoFreeName)
 {
     QTemporaryDir dir;

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 struct PathRemapTest : Catalogue {
@@ -154,47 +156,73 @@ TEST_F(PathRemapTest, AddedPathsBecomeRootsAndExpandToTheLocalFolderAfterOK)
     EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(keyB + "/b.jpg"))), QStringLiteral("/elsewhere/new/b.jpg"));
 }
 
-// A refused record leaves the folder where it was, with its files' paths, and no record of the
-// path anywhere, and the dialog says so; OK once the catalogue takes the record stores it.
+// A refused record, or a refused commit of the folder's new name and its record, leaves the
+// folder where it was, with its files' paths, and no record of the path anywhere, and the dialog
+// says so; OK once the catalogue takes the record stores it.
 TEST_F(PathRemapTest, ARefusedRecordChangesNothingAndIsSaid)
 {
+    const struct {
+        const char* what;
+        std::function<void()> refuse, allow;
+    } refusals[] = {
+        {"the record's write refused",
+         [this] {
+             BSqlQuery q(db, true);
+             ASSERT_TRUE(q.exec("create trigger refuseRemap before insert on Info when new.key like 'remap||%' "
+                                "begin select raise(abort, 'refused'); end"));
+         },
+         [this] {
+             BSqlQuery q(db, true);
+             ASSERT_TRUE(q.exec("drop trigger refuseRemap"));
+         }},
+        // The first commit after OK is the one of the folder's name and its record.
+        {"the commit refused", [] { Database::failCommitsAfter(0); }, [] { Database::failCommitsAfter(-1); }},
+    };
     PathTable paths;
-    PathTableItem existing;
     const QString inTree = dir.path() + "/disk/photos";
-    ASSERT_TRUE(paths.getItemOrAdd(existing, db, BString(inTree + "/2024")));
-    const QString before = scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString();
-    QStringList warnings;
-    CatalogPathRemapDialog::s_warn = [&](QWidget*, const QString& text) { warnings << text; };
-    {
-        BSqlQuery q(db, true);
-        ASSERT_TRUE(q.exec("create trigger refuseRemap before insert on Info when new.key like 'remap||%' "
-                           "begin select raise(abort, 'refused'); end"));
-    }
-    answers << inTree << "/mnt/local photos";
-    CatalogPathRemapDialog dialog(db, nullptr, nullptr, false, Qt::WindowFlags());
-    dialog.m_addButton->click();
-    const QString key = at(dialog, 1, 2)->property("key").toString();
-    click(dialog, 3, 2);
-    dialog.m_OKButton->click();
-    CatalogPathRemapDialog::s_warn = nullptr;
+    int round = 0;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const QString local = QStringLiteral("/mnt/local photos %1").arg(round++);
+        PathTableItem existing;
+        ASSERT_TRUE(paths.getItemOrAdd(existing, db, BString(inTree + "/2024")));
+        const QString before =
+            scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString();
+        QStringList warnings;
+        CatalogPathRemapDialog::s_warn = [&](QWidget*, const QString& text) { warnings << text; };
+        answers << inTree << local;
+        CatalogPathRemapDialog dialog(db, nullptr, nullptr, false, Qt::WindowFlags());
+        dialog.m_addButton->click();
+        const QString key = at(dialog, 1, 2)->property("key").toString();
+        click(dialog, 3, 2);
+        r.refuse();
+        dialog.m_OKButton->click();
+        r.allow();
+        CatalogPathRemapDialog::s_warn = nullptr;
 
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(inTree)) << warnings[0].toStdString();
-    EXPECT_EQ(scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString(), before);
-    EXPECT_TRUE(info.properties(db, "remap%").isEmpty());
-    EXPECT_FALSE(root("remap|" + guid() + "|" + key).isValid());
-    DbManager* manager = DbManager::instance();
-    EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(inTree + "/2024/a.jpg"))), inTree + "/2024/a.jpg");
-    EXPECT_TRUE(QString(manager->compressFilesystemPath(db, BString(inTree + "/2024/a.jpg"))).startsWith(inTree));
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(inTree)) << warnings[0].toStdString();
+        EXPECT_EQ(scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString(),
+                  before);
+        EXPECT_TRUE(info.properties(db, "remap%").isEmpty());
+        EXPECT_FALSE(root("remap|" + guid() + "|" + key).isValid());
+        DbManager* manager = DbManager::instance();
+        EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(inTree + "/2024/a.jpg"))), inTree + "/2024/a.jpg");
+        EXPECT_TRUE(QString(manager->compressFilesystemPath(db, BString(inTree + "/2024/a.jpg"))).startsWith(inTree));
 
-    {
+        dialog.m_OKButton->click();
+        EXPECT_EQ(info.property(db, "remap||" + key).toString(), inTree);
+        EXPECT_EQ(root("remap|" + guid() + "|" + key).toString(), local);
+        EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(key + "/2024/a.jpg"))), local + "/2024/a.jpg");
+
+        // The next round starts from a catalogue without the record.
+        ASSERT_TRUE(info.removeProperty(db, "remap||" + key));
+        ASSERT_TRUE(info.removeProperty(db, "remap-note||" + key));
+        ASSERT_TRUE(info.removeProperty(DbManager::instance()->rootConnection(), "remap|" + guid() + "|" + key));
         BSqlQuery q(db, true);
-        ASSERT_TRUE(q.exec("drop trigger refuseRemap"));
+        ASSERT_TRUE(q.exec("delete from Paths"));
+        manager->loadPathRemappings(db);
     }
-    dialog.m_OKButton->click();
-    EXPECT_EQ(info.property(db, "remap||" + key).toString(), inTree);
-    EXPECT_EQ(root("remap|" + guid() + "|" + key).toString(), QStringLiteral("/mnt/local photos"));
-    EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(key + "/2024/a.jpg"))), QStringLiteral("/mnt/local photos/2024/a.jpg"));
 }
 
 // A stored path whose catalog record is refused keeps its local folder too, as the warning says.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "../../../../testsupport/TestWaitLimit.h"
 #include <memory>
 
 inline QApplication* kitApp()
@@ -20,20 +22,32 @@ inline QApplication* kitApp()
     return app;
 }
 
-// Runs the event loop until `done` holds. There is no time limit: a state that never comes holds
-// the test until its own limit ends it, with the case named, and a busy machine only waits longer.
-inline bool spinUntil(const std::function<bool()>& done)
+// Runs the event loop until `done` holds, or fails at the caller's line once the tests' wait
+// limit has passed (lmvtest::kWaitLimitMs): a state that never comes is named where it was
+// waited for, and a busy machine only waits longer.
+inline bool spinUntil(const std::function<bool()>& done, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE())
 {
+    if (done())
+        return true;
     QEventLoop loop;
     QTimer poll;
+    const lmvtest::WaitLimit limit;
+    bool gaveUp = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done())
+        if (done()) {
             loop.quit();
+        } else if (limit.over()) {
+            gaveUp = true;
+            loop.quit();
+        }
     });
     poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
+    loop.exec();
+    const bool reached = done();
+    if (!reached && gaveUp)
+        lmvtest::waitGaveUp(file, line, "the state of this wait");
+    return reached;
 }
 
 // Gives the process a globals object for one test.

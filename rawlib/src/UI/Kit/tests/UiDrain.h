@@ -1,10 +1,11 @@
 #pragma once
 // Waits for the interface to come to rest, by state alone: a round of delivery (posted events,
 // deferred deletes, due timers) that delivers nothing, with no background task left and the
-// sidecar writers idle, checked twice since a delivered event may queue the next task. No time
-// limit and no quiet window: work that never ends holds the test until its own limit names the
-// case, and a busy machine only waits longer. Timers armed with a delay are not hurried: a test
-// that needs one waits on what the timer does.
+// sidecar writers idle, checked twice since a delivered event may queue the next task. No quiet
+// window: a busy machine only waits longer; work that never ends fails the case at the caller's
+// line once the tests' wait limit has passed (testsupport/TestWaitLimit.h), naming what did not
+// come to rest. Timers armed with a delay are not hurried: a test that needs one waits on what the
+// timer does.
 #include "Catalogue/XmpManager.h"
 #include "Tasks/TmTask.h"
 
@@ -16,6 +17,9 @@
 #include <QWindow>
 
 #include <functional>
+#include <string>
+
+#include "../../../../testsupport/TestWaitLimit.h"
 
 namespace uidrain {
 
@@ -51,10 +55,15 @@ inline bool deliver()
 
 // Delivers until a round delivers nothing, with no regard to workers: what a widget does on a
 // zero timer (an item view's delayed layout) is done too. A widget that keeps asking for work
-// never comes to rest, and holds the test until its own limit.
-inline void deliverPosted()
+// never comes to rest, and fails the case once the wait limit has passed.
+inline void deliverPosted(const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
+    const lmvtest::WaitLimit limit;
     while (deliver()) {
+        if (limit.over()) {
+            lmvtest::waitGaveUp(file, line, "a round of event delivery that delivers nothing");
+            return;
+        }
     }
 }
 
@@ -62,26 +71,46 @@ inline void deliverPosted()
 // holds with the workers idle. `each` runs after every round (a test's view painting what it
 // owes, which the code under test may wait for); what it does itself is not counted, what it
 // posts is. A worker still running yields the processor rather than spin it hot.
-inline void drainUntil(const std::function<bool()>& extra, const std::function<void()>& each = nullptr)
+inline void drainUntil(const std::function<bool()>& extra, const std::function<void()>& each = nullptr,
+                       const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
+    bool delivered = false;
     const auto round = [&] {
-        const bool delivered = deliver();
+        delivered = deliver();
         if (each)
             each();
         return !delivered && workersIdle() && (!extra || extra());
     };
+    const lmvtest::WaitLimit limit;
     for (;;) {
         if (round() && round())
             return;
+        if (limit.over()) {
+            const std::string what = std::string("the interface to come to rest (") +
+                                     (delivered ? "events still delivered, " : "no event left, ") +
+                                     std::to_string(TmTask::activeCount()) + " tasks running, the sidecar writers " +
+                                     (XmpManager::instanceStandard()->isIdle() && XmpManager::instanceDorrin()->isIdle()
+                                          ? "idle"
+                                          : "busy") +
+                                     (extra && !extra() ? ", the test's own state not reached)" : ")");
+            lmvtest::waitGaveUp(file, line, what.c_str());
+            return;
+        }
         QThread::yieldCurrentThread();
     }
 }
 
-// Runs the event loop until `done` holds, with no time limit; deletes deferred outside an event
-// loop (a closed window's) are delivered too.
-inline bool waitFor(const std::function<bool()>& done)
+// Runs the event loop until `done` holds, or fails at the caller's line once the wait limit has
+// passed; deletes deferred outside an event loop (a closed window's) are delivered too.
+inline bool waitFor(const std::function<bool()>& done, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE(), const char* what = "the state of this wait")
 {
+    const lmvtest::WaitLimit limit;
     while (!done()) {
+        if (limit.over()) {
+            lmvtest::waitGaveUp(file, line, what);
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!done())
@@ -90,15 +119,17 @@ inline bool waitFor(const std::function<bool()>& done)
     return true;
 }
 
-// Until the widget's window shows on the screen, and until it is the active one as well; no time
-// limit, where the test library's waits give up after five seconds.
-inline bool waitExposed(QWidget* w)
+// Until the widget's window shows on the screen, and until it is the active one as well; the
+// tests' own wait limit, where the test library's waits give up after five seconds.
+inline bool waitExposed(QWidget* w, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return waitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
+    return waitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, file, line,
+                   "the window to show on the screen");
 }
-inline bool waitActive(QWidget* w)
+inline bool waitActive(QWidget* w, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return waitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed() && w->isActiveWindow(); });
+    return waitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed() && w->isActiveWindow(); }, file,
+                   line, "the window to show and become the active one");
 }
 
 } // namespace uidrain

@@ -136,15 +136,14 @@ TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
     c->initialize(item(QStringLiteral("IMG_0001.jpg")).parentId); // the folder the four were imported into
     ThumbView* view = top->m_thumbView;
     view->setContainer(AssetPtr<NContainerAsset>(c));
-    const auto wait = uidrain::waitFor;
-    ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && total == 4; })) << total;
+    ASSERT_TRUE(uidrain::waitFor([&] { return CImageCountWidget::s_counts(total, shown, selected) && total == 4; })) << total;
     EXPECT_EQ(shown, 4) << "the closed stack's members are not hidden";
     EXPECT_EQ(selected, 0);
 
     FilterSpec fives;
     fives.mask = 1u << 6;
     view->thumbFilter()->setFilterSpec(fives);
-    ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && shown == 2; })) << shown;
+    ASSERT_TRUE(uidrain::waitFor([&] { return CImageCountWidget::s_counts(total, shown, selected) && shown == 2; })) << shown;
     EXPECT_EQ(total, 4);
     // The grid lists the two it shows and not the two the filter hides.
     EXPECT_TRUE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0001.jpg")).id));
