@@ -324,11 +324,24 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
         {1000, 400, 6, 10, 512},  // the range from the whole shape at full size
         {1000, 400, 40, 150, 64}, // 16-bit samples
         {2600, 500, 6, 10, 512},  // a range from the shape drawn at half size
+        // a diagonal bar whose blur never reaches full, drawn at half size: its range follows
+        // the blur's width
+        {0, 3000, 30, 20, 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         SCOPED_TRACE(c.feather);
-        std::unique_ptr<CPolygonRegion> shape(bodyAndArm(c.body, c.arm, c.width, c.feather));
+        std::unique_ptr<CPolygonRegion> shape;
+        if (c.body > 0) {
+            shape.reset(bodyAndArm(c.body, c.arm, c.width, c.feather));
+        } else {
+            shape.reset(new CPolygonRegion);
+            const int h = c.width / 2;
+            for (const QPoint& p : {QPoint(-h, h), QPoint(h, -h), QPoint(c.arm + h, c.arm - h), QPoint(c.arm - h, c.arm + h)})
+                shape->addPoint(p, -1);
+            shape->setFeatherRadius(c.feather);
+            shape->setInputMode(CShapeRegion::EditingShape);
+        }
         Built whole = build(shape.get());
         AutoUser users;
         ASSERT_EQ(whole.alpha->waitBlock(users), 0);
@@ -336,7 +349,8 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
         ASSERT_TRUE(all);
         // 120 x 120 over the arm's end, and the blur's reach around it
         const int reach = regionBlurReach(c.feather), l = int(1.5 * c.feather) + 1;
-        const QRect wanted(l + c.body + c.arm - 100, l + c.body / 2 - 60, 120, 120);
+        const QRect wanted = c.body > 0 ? QRect(l + c.body + c.arm - 100, l + c.body / 2 - 60, 120, 120)
+                                        : QRect(l + c.arm - 60, l + c.arm - 60, 120, 120);
         RegionImagePart part;
         part.whole = false;
         part.rect = wanted.adjusted(-reach, -reach, reach, reach) & QRect(QPoint(0, 0), regionImageSize(shape.get()));
@@ -361,10 +375,11 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
                 peak = std::max(peak, a);
             }
         EXPECT_LE(worst, c.tolerance);
-        // the arm is not stretched to full: the body's core is
+        // an arm is not stretched to full: the body's core is
         const int full = c.feather > 100 ? 65535 : 65280;
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, full - 1024);
+        if (c.body > 0)
+            EXPECT_LT(peak, full - 1024);
     }
 }
 
