@@ -4,7 +4,6 @@
 // over the photograph and the blur's reach around it, and its alpha is stretched by the range
 // of the whole shape, blurred at a scale that fits a fixed number of pixels.
 
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -14,8 +13,6 @@ struct RegionImagePart
 {
     bool whole = true;
     QRect rect; // in the pixels of the whole image; empty when the shape misses the photograph
-
-    bool operator==(const RegionImagePart& o) const { return whole == o.whole && (whole || rect == o.rect); }
 };
 
 // Pixels of the whole image that are always made whole, however small the photograph.

@@ -378,8 +378,9 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
         // an arm is not stretched to full: the body's core is
         const int full = c.feather > 100 ? 65535 : 65280;
         EXPECT_GT(peak, 0);
-        if (c.body > 0)
+        if (c.body > 0) {
             EXPECT_LT(peak, full - 1024);
+        }
     }
 }
 
