@@ -306,9 +306,9 @@ CPolygonRegion* bodyAndArm(int body, int arm, int width, int feather)
 {
     auto* r = new CPolygonRegion;
     const int m = body / 2;
-    for (const QPoint& p : {QPoint(0, 0), QPoint(body, 0), QPoint(body, m - width / 2), QPoint(body + arm, m - width / 2),
-                            QPoint(body + arm, m + width / 2), QPoint(body, m + width / 2), QPoint(body, body),
-                            QPoint(0, body)})
+    for (const QPoint& p : {QPoint(0, 0), QPoint(body, 0), QPoint(body, m - width / 2),
+                            QPoint(body + arm, m - width / 2), QPoint(body + arm, m + width / 2),
+                            QPoint(body, m + width / 2), QPoint(body, body), QPoint(0, body)})
         r->addPoint(p, -1);
     r->setFeatherRadius(feather);
     r->setInputMode(CShapeRegion::EditingShape);
@@ -337,7 +337,8 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
         } else {
             shape.reset(new CPolygonRegion);
             const int h = c.width / 2;
-            for (const QPoint& p : {QPoint(-h, h), QPoint(h, -h), QPoint(c.arm + h, c.arm - h), QPoint(c.arm - h, c.arm + h)})
+            for (const QPoint& p :
+                 {QPoint(-h, h), QPoint(h, -h), QPoint(c.arm + h, c.arm - h), QPoint(c.arm - h, c.arm + h)})
                 shape->addPoint(p, -1);
             shape->setFeatherRadius(c.feather);
             shape->setInputMode(CShapeRegion::EditingShape);
@@ -357,7 +358,8 @@ TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShape
         Built cut;
         cut.source = AssetPtr<CRegionSourceImgAsset>(
             new CRegionSourceImgAsset(shape.get(), BaseAssetPtr(), nullptr, part));
-        cut.alpha = AssetPtr<CRegionAlphaImgAsset>(new CRegionAlphaImgAsset(shape.get(), cut.source, BaseAssetPtr(), nullptr));
+        cut.alpha = AssetPtr<CRegionAlphaImgAsset>(
+            new CRegionAlphaImgAsset(shape.get(), cut.source, BaseAssetPtr(), nullptr));
         ASSERT_EQ(cut.alpha->waitBlock(users), 0);
         const auto some = cut.alpha->data();
         ASSERT_TRUE(some);

@@ -881,12 +881,14 @@ ShapeRender renderShape(ProcessingSettings& ps, QSize size, bool turn, AssetPtr<
     return r;
 }
 
-// A triangle of the given side whose centre is `centre`.
-CPolygonRegion* triangle(int side, QPoint centre, int feather)
+// A triangle of the given side whose centre is `centre`, as a polygon or through a curve.
+CPolygonRegion* triangle(int side, QPoint centre, int feather, bool curved = false)
 {
     const int h = int(side * 0.866);
-    return finished(new CPolygonRegion,
-                    {QPoint(-side / 2, h / 3), QPoint(side / 2, h / 3), QPoint(0, -2 * h / 3)}, centre, feather);
+    const QList<QPoint> corners = {QPoint(-side / 2, h / 3), QPoint(side / 2, h / 3), QPoint(0, -2 * h / 3)};
+    if (curved)
+        return finished(new CBezierRegion, corners, centre, feather);
+    return finished(new CPolygonRegion, corners, centre, feather);
 }
 
 // The images of a shape far larger than the photograph cover the photograph and the blur's reach,
@@ -895,36 +897,38 @@ TEST_F(RegionAlpha, AShapeFarLargerThanTheImageHasItsImagesMadeOverTheImageOnly)
 {
     const QSize image(200, 150);
     for (const int side : {5000, 100000})
-        for (const bool turn : {false, true}) {
-            SCOPED_TRACE(side);
-            SCOPED_TRACE(turn);
-            ProcessingSettings ps;
-            addLayer(ps, 0, 0);
-            SettingsLayer* layer = addLayer(ps, 1, 1);
-            CPolygonRegion* region = triangle(side, QPoint(100, 75), 4);
-            layer->addRegion(region);
-            const ShapeRender r = renderShape(ps, image, turn);
-            ASSERT_EQ(r.error, 0);
-            // the image lies deep inside the triangle: every pixel takes the full alpha
-            ASSERT_EQ(r.filter->alpha.size(), size_t(256) * 256);
-            const QSize shown = turn ? image.transposed() : image;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    ASSERT_EQ(r.filter->at(x, y), 65280) << x << "," << y;
-            CRegionAlphaImgAsset* alpha = r.alphaImage(region);
-            ASSERT_NE(alpha, nullptr);
-            ASSERT_TRUE(alpha->valid());
-            const auto data = alpha->data();
-            ASSERT_TRUE(data);
-            // the image, its tiles' padding and the blur's reach on each side
-            const int margin = regionBlurReach(4) + r.stack->pipeSettings().tilePad() + 3;
-            EXPECT_GE(data->width, image.width());
-            EXPECT_GE(data->height, image.height());
-            EXPECT_LE(data->width, image.width() + 2 * margin);
-            EXPECT_LE(data->height, image.height() + 2 * margin);
-            EXPECT_EQ(alpha->sourceImage()->width, data->width);
-            EXPECT_EQ(alpha->sourceImage()->height, data->height);
-        }
+        for (const bool turn : {false, true})
+            for (const bool curved : {false, true}) {
+                SCOPED_TRACE(side);
+                SCOPED_TRACE(turn);
+                SCOPED_TRACE(curved);
+                ProcessingSettings ps;
+                addLayer(ps, 0, 0);
+                SettingsLayer* layer = addLayer(ps, 1, 1);
+                CPolygonRegion* region = triangle(side, QPoint(100, 75), 4, curved);
+                layer->addRegion(region);
+                const ShapeRender r = renderShape(ps, image, turn);
+                ASSERT_EQ(r.error, 0);
+                // the image lies deep inside the triangle: every pixel takes the full alpha
+                ASSERT_EQ(r.filter->alpha.size(), size_t(256) * 256);
+                const QSize shown = turn ? image.transposed() : image;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        ASSERT_EQ(r.filter->at(x, y), 65280) << x << "," << y;
+                CRegionAlphaImgAsset* alpha = r.alphaImage(region);
+                ASSERT_NE(alpha, nullptr);
+                ASSERT_TRUE(alpha->valid());
+                const auto data = alpha->data();
+                ASSERT_TRUE(data);
+                // the image, its tiles' padding and the blur's reach on each side
+                const int margin = regionBlurReach(4) + r.stack->pipeSettings().tilePad() + 3;
+                EXPECT_GE(data->width, image.width());
+                EXPECT_GE(data->height, image.height());
+                EXPECT_LE(data->width, image.width() + 2 * margin);
+                EXPECT_LE(data->height, image.height() + 2 * margin);
+                EXPECT_EQ(alpha->sourceImage()->width, data->width);
+                EXPECT_EQ(alpha->sourceImage()->height, data->height);
+            }
 }
 
 // A shape whose bounds cost no more than the image keeps its whole images, the very samples
