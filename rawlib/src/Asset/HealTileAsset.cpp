@@ -137,7 +137,7 @@ TMReturnStatus HealTileAsset::runRenderAlpha()
             m_alpha.reset(new BImage(1, m_tileW, m_tileH, 1, 2, false, m_pad));
             m_alpha->clear(0, 0, 0);
         }
-        for (const BaseAssetPtr& dep : region->dependencies(pipe.version()))
+        for (const BaseAssetPtr& dep : region->dependencies(pipe.version(), *m_output))
             if (dep.asset())
                 m_regionUsers.record(dep.asset());
         const TMReturnStatus status = region->renderAlpha(*m_output, m_alpha.get(), pipe, false, layer);

@@ -3,6 +3,7 @@
 #include "Asset/MemoryManager.h"
 #include "Asset/RegionImgTiles.h"
 #include "Asset/RegionBlurPasses.h"
+#include "Asset/RegionImagePart.h"
 #include "Asset/RegionSourceImgAsset.h"
 #include "Regions/ShapeRegion.h"
 #include "Asset/VersionAsset.h"
@@ -131,6 +132,10 @@ std::shared_ptr<const CRegionAlphaImgAsset::Data> CRegionAlphaImgAsset::data()
     d->height = height;
     d->sixteenBit = bytesPerChannel == 2;
     d->columns = (width + kTileSize - 1) / kTileSize;
+    if (!m_source->part().whole) {
+        d->x = m_source->part().rect.x();
+        d->y = m_source->part().rect.y();
+    }
     for (int i = 0; i < tileCount(); ++i) {
         auto* t = dynamic_cast<BImageTileAsset*>(tileAt(i));
         if (t)
@@ -223,6 +228,17 @@ TMReturnStatus CRegionAlphaImgAsset::run()
                 low = std::min(low, c->minimum());
                 high = std::max(high, c->maximum());
             }
+            if (!source->part().whole) {
+                // A part's own range is not the shape's: where the shape's core lies off the
+                // photograph, the part alone would be stretched further.
+                std::unique_ptr<CShapeRegion> whole;
+                {
+                    QMutexLocker lock(&m_lock);
+                    if (m_shape)
+                        whole.reset(m_shape->createMipShape(0));
+                }
+                regionWholeRange(whole.get(), is16Bit(), low, high);
+            }
             const int limit = int(high * 0.95);
             for (const AssetPtr<CBlurColAsset>& c : m_columns) {
                 c->scaleToRange(low, limit);
@@ -306,9 +322,22 @@ void CRegionAlphaImgAsset::tilePurged()
     m_stage.store(kPrepare);
 }
 
-BString shapeRegionCacheID(CShapeRegion* region) { return BString(region ? region->getCacheID() : QString()); }
+BString shapeRegionCacheID(CShapeRegion* region, const QRect& photograph)
+{
+    if (!region)
+        return BString();
+    QString id = region->getCacheID();
+    // A part of the whole image depends on where the region lies: a moved region needs its own.
+    const RegionImagePart part = regionImagePart(region, photograph);
+    if (!part.whole)
+        id += QStringLiteral("; part ") + QString::number(part.rect.x()) + QLatin1Char(' ') +
+              QString::number(part.rect.y()) + QLatin1Char(' ') + QString::number(part.rect.width()) +
+              QLatin1Char(' ') + QString::number(part.rect.height());
+    return BString(id);
+}
 
-Asset* makeRegionAlphaImgAsset(CShapeRegion* region, const BaseAssetPtr& source, const AssetPtr<VersionAsset>& version)
+Asset* makeRegionAlphaImgAsset(CShapeRegion* region, const BaseAssetPtr& source,
+                               const AssetPtr<VersionAsset>& version)
 {
     if (!region)
         return nullptr;

@@ -3,7 +3,8 @@
 // first-order recursive filter whose strength follows the feather radius, then stretched so that
 // the region's core reaches full opacity. 8-bit samples up to a feather of 100, 16-bit above.
 // The work runs in parallel: one row pass per tile row, then one column pass per tile column,
-// which also stretches; this image only orders the phases.
+// which also stretches; this image only orders the phases. It covers what its source image covers;
+// over a part of the whole, the stretch takes the range of the whole shape.
 
 #include "Utilities/Image/BTiledImageAsset.h"
 
@@ -32,6 +33,7 @@ public:
         int height = 0;
         bool sixteenBit = false;
         int columns = 0;
+        int x = 0, y = 0; // the image's top-left in the pixels of the whole image
         std::vector<BImage*> tiles; // row-major tile grid
         AutoUser hold;
         // The sample at (x, y) as 0..65535 (8-bit samples times 256); 0 outside the image.

@@ -18,8 +18,8 @@ int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 } // namespace
 
 CRegionSourceImgAsset::CRegionSourceImgAsset(const CShapeRegion* region, const BaseAssetPtr& parent,
-                                             Allocator* allocator)
-    : BTiledImageAsset(parent, allocator)
+                                             Allocator* allocator, const RegionImagePart& part)
+    : BTiledImageAsset(parent, allocator), m_part(part)
 {
     if (Allocator* tiles = MemoryManager::instance()->getAllocatorByName(QStringLiteral("RegionImageTile")))
         tileAllocator = tiles;
@@ -52,7 +52,11 @@ bool CRegionSourceImgAsset::allocate()
             return false;
         bounds = m_shape->boundingRect();
     }
-    const int w = roundHalfUp(bounds.width()), h = roundHalfUp(bounds.height());
+    int w = roundHalfUp(bounds.width()), h = roundHalfUp(bounds.height());
+    if (!m_part.whole) {
+        w = m_part.rect.width();
+        h = m_part.rect.height();
+    }
     if (w == width && h == height && tileCount() > 0)
         return true;
     newImage(w, h, 1, 1, true, kTileSize, 0);
@@ -67,7 +71,7 @@ TMReturnStatus CRegionSourceImgAsset::run()
         QMutexLocker lock(&m_lock);
         generation = m_generation.load();
         if (m_shape)
-            mask = m_shape->createSourceAlphaImg();
+            mask = m_part.whole ? m_shape->createSourceAlphaImg() : m_shape->createSourceAlphaImg(m_part.rect, 1);
     }
     if (!m_shape) {
         qDebug() << "CRegionSourceImgAsset::run() - Error creating source QImage.";
@@ -167,7 +171,8 @@ void CRegionSourceImgAsset::tilePurged()
     m_valid.store(false);
 }
 
-Asset* makeRegionSourceImgAsset(CShapeRegion* region, const AssetPtr<VersionAsset>& version)
+Asset* makeRegionSourceImgAsset(CShapeRegion* region, const AssetPtr<VersionAsset>& version,
+                                const QRect& photograph)
 {
-    return region ? new CRegionSourceImgAsset(region, version, nullptr) : nullptr;
+    return region ? new CRegionSourceImgAsset(region, version, nullptr, regionImagePart(region, photograph)) : nullptr;
 }

@@ -225,31 +225,31 @@ BaseAssetPtr VersionAsset::pluginData()
     return childIn(m_pluginData, [this] { return makePluginDataAsset(AssetPtr<VersionAsset>(this)); });
 }
 
-BaseAssetPtr VersionAsset::regionSourceImgAsset(CShapeRegion* region)
+BaseAssetPtr VersionAsset::regionSourceImgAsset(CShapeRegion* region, const QRect& photograph)
 {
     if (!region)
         return BaseAssetPtr();
     QMutexLocker lock(dataLock());
-    const BString key = shapeRegionCacheID(region);
+    const BString key = shapeRegionCacheID(region, photograph);
     auto& entry = m_regionSources[key];
     if (!entry)
         entry = std::make_shared<ChildAssetPtr<Asset>>(this);
     if (entry->isNull())
-        entry->set(makeRegionSourceImgAsset(region, AssetPtr<VersionAsset>(this)));
+        entry->set(makeRegionSourceImgAsset(region, AssetPtr<VersionAsset>(this), photograph));
     return BaseAssetPtr(entry->get());
 }
 
-BaseAssetPtr VersionAsset::regionAlphaImgAsset(CShapeRegion* region)
+BaseAssetPtr VersionAsset::regionAlphaImgAsset(CShapeRegion* region, const QRect& photograph)
 {
     if (!region)
         return BaseAssetPtr();
     QMutexLocker lock(dataLock());
-    const BString key = shapeRegionCacheID(region);
+    const BString key = shapeRegionCacheID(region, photograph);
     auto& entry = m_regionAlphas[key];
     if (!entry)
         entry = std::make_shared<ChildAssetPtr<Asset>>(this);
     if (entry->isNull()) {
-        BaseAssetPtr source = regionSourceImgAsset(region);
+        BaseAssetPtr source = regionSourceImgAsset(region, photograph);
         entry->set(makeRegionAlphaImgAsset(region, source, AssetPtr<VersionAsset>(this)));
     }
     return BaseAssetPtr(entry->get());

@@ -69,8 +69,10 @@ public:
     BaseAssetPtr autoLevelHistogram();
     BaseAssetPtr lumivant(bool applyCrop = true);
     BaseAssetPtr pluginData();
-    BaseAssetPtr regionSourceImgAsset(CShapeRegion* region);
-    BaseAssetPtr regionAlphaImgAsset(CShapeRegion* region);
+    // A shape region's images over the part of it the photograph (full-size region coordinates)
+    // needs; with none given, over the whole shape.
+    BaseAssetPtr regionSourceImgAsset(CShapeRegion* region, const QRect& photograph = QRect());
+    BaseAssetPtr regionAlphaImgAsset(CShapeRegion* region, const QRect& photograph = QRect());
     // The table of a layer of a render's snapshot, kept per layer position and shared while the
     // layer's values stay the same; it never reads the live settings.
     BaseAssetPtr exposureLut(const SettingsLayer* layer, const CameraReader* reader, bool flag);

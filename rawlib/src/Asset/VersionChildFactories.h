@@ -6,6 +6,8 @@
 #include "Asset/Asset.h"
 #include "Utilities/BString.h"
 
+#include <QRect>
+
 class CameraReader;
 class CShapeRegion;
 class SettingsLayer;
@@ -26,8 +28,10 @@ void invalidateHistogram(Asset* histogram);
 Asset* makeLumivantAsset(const AssetPtr<VersionAsset>& version, int step, bool applyCrop);
 Asset* makePluginDataAsset(const AssetPtr<VersionAsset>& version);
 void invalidatePluginData(Asset* pluginData, int step);
-BString shapeRegionCacheID(CShapeRegion* region);
-Asset* makeRegionSourceImgAsset(CShapeRegion* region, const AssetPtr<VersionAsset>& version);
+// A region image's key and its source image over what `photograph` (full-size region
+// coordinates, null: not known) needs of the shape.
+BString shapeRegionCacheID(CShapeRegion* region, const QRect& photograph);
+Asset* makeRegionSourceImgAsset(CShapeRegion* region, const AssetPtr<VersionAsset>& version, const QRect& photograph);
 Asset* makeRegionAlphaImgAsset(CShapeRegion* region, const BaseAssetPtr& source, const AssetPtr<VersionAsset>& version);
 Asset* makeExposureLutAsset(const SettingsLayer* layer, const CameraReader* reader, bool flag,
                             const AssetPtr<VersionAsset>& version);

@@ -63,7 +63,7 @@ void CloneLayerFilter::addDependentTiles(const ProcessingSettings& ps, const Pip
     for (SettingsRegion* region : LayerHelper::filterCloneRegions(*layer, ICloneRegion::Clone, true, false)) {
         if (!region->alphaInTile(tile, layer, pipe))
             continue;
-        list.append(region->dependencies(pipe.version()));
+        list.append(region->dependencies(pipe.version(), tile));
         QRect src = calculateROI(pipe, tile, dynamic_cast<ICloneRegion*>(region));
         // Clamped to the image so that a source outside it yields the edge tiles.
         src = QRect(QPoint(qBound(0, src.left(), in.width() - 1), qBound(0, src.top(), in.height() - 1)),

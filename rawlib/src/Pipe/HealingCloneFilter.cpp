@@ -81,7 +81,7 @@ void HealingCloneFilter::addDependentTiles(const ProcessingSettings& ps, const P
         const QRect roi = calculateROI(pipe, tile, dynamic_cast<ICloneRegion*>(region));
         for (const AssetPtr<StackTile>& t : stack->tilesIn(roi, step() - 1))
             list.append(t);
-        list.append(region->dependencies(pipe.version()));
+        list.append(region->dependencies(pipe.version(), tile));
     }
 }
 

@@ -166,7 +166,7 @@ void LayerFilter::renderAlphaImages(const ProcessingSettings& ps, const PipeSett
                 throw TMReturnStatus(TMReturnStatus::Yield, nullptr);
             }
             if (!pipe.version().isNull())
-                for (const BaseAssetPtr& dep : region->dependencies(pipe.version()))
+                for (const BaseAssetPtr& dep : region->dependencies(pipe.version(), tile))
                     if (Asset* a = dep.asset())
                         tile.regionUsers.record(a);
             const TMReturnStatus status = region->renderAlpha(tile, alpha, pipe, invert, layer);

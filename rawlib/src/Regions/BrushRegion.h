@@ -38,7 +38,7 @@ public:
     TMReturnStatus renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool invert,
                                SettingsLayer* layer) override;
     bool alphaInTile(StackTile& tile, SettingsLayer* layer, const PipeSettings& ps) override;
-    QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&) override { return {}; }
+    QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&, StackTile&) override { return {}; }
     SettingsRegion* duplicate() const override;
     SettingsRegion& operator=(const SettingsRegion& other) override;
     void update(const SettingsRegion& other) override;

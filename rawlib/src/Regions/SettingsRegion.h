@@ -79,7 +79,8 @@ public:
     {
         return TMReturnStatus(TMReturnStatus::Done, nullptr);
     }
-    virtual QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&) { return {}; }
+    // The assets the region's alpha in `tile` reads, to be ready before it is rendered.
+    virtual QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&, StackTile&) { return {}; }
     // The editing item of the region on the viewer; every region kind makes its own, the common
     // part none.
     virtual SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,

@@ -52,7 +52,7 @@ public:
                                SettingsLayer* layer) override;
     bool alphaInTile(BImageTileAsset* tile, Settings* settings, int layerId, int, int mip) override;
     bool alphaInTile(StackTile& tile, SettingsLayer* layer, const PipeSettings& ps) override;
-    QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>& version) override;
+    QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>& version, StackTile& tile) override;
     SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,
                                            const AssetPtr<SettingsAsset>& settingsAsset, int layerId,
                                            int layerPosition, int regionId, QGraphicsScene* scene,
@@ -67,6 +67,9 @@ public:
     // Outline and masks
     virtual QPainterPath* shapePath() = 0;
     virtual QImage createSourceAlphaImg();
+    // The part `part` (in the pixels of the whole image above) drawn at 1 / `reduction` of its
+    // size; at 1 it holds the very pixels of the whole image there.
+    virtual QImage createSourceAlphaImg(const QRect& part, int reduction);
     Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather,
                                         const QRect& within) override;
     // The outline grown outward by the radius; null with fewer than two points. The caller owns it.

@@ -8,6 +8,7 @@
 #include "Options/OptionList.h"
 #include "Pipe/PipeSettings.h"
 #include "Asset/RegionAlphaImgAsset.h"
+#include "Asset/RegionImagePart.h"
 #include "Regions/RegionMaskUtilities.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
@@ -31,6 +32,28 @@ QTransform stepTransform(StackTile& tile)
 bool layerInverts(SettingsLayer* layer)
 {
     return layer && layer->options && layer->options->getBool(QStringLiteral("invertRegions"));
+}
+
+// What the tile's step shows, in full-size region coordinates: the step's image mapped back,
+// with its tiles' padding and a pixel of the level's rounding and of the bilinear neighbours.
+// Null when the stack cannot say.
+QRect photographOf(StackTile& tile)
+{
+    AssetPtr<TileStack> stack = tile.stack();
+    if (stack.isNull())
+        return QRect();
+    const QSize size = stack->sizeAt(tile.step());
+    bool invertible = false;
+    const QTransform back = stack->transformAt(tile.step()).inverted(&invertible);
+    if (size.isEmpty() || !invertible)
+        return QRect();
+    const double u = std::ldexp(1.0, stack->mip());
+    const int m = stack->pipeSettings().tilePad() + 2;
+    const QRectF r = back.mapRect(QRectF(-m, -m, size.width() + 2.0 * m, size.height() + 2.0 * m));
+    const QRectF full(r.x() * u, r.y() * u, r.width() * u, r.height() * u);
+    // Held to what an int holds: a step's image never comes near it.
+    const QRectF limit(-1e9, -1e9, 2e9, 2e9);
+    return (full & limit).toAlignedRect();
 }
 }
 
@@ -77,11 +100,15 @@ bool CShapeRegion::alphaInTile(BImageTileAsset* tile, Settings* settings, int la
     return r.intersects(QRectF(tile->tileX, tile->tileY, tile->width, tile->height));
 }
 
-QList<BaseAssetPtr> CShapeRegion::dependencies(const AssetPtr<VersionAsset>& version)
+QList<BaseAssetPtr> CShapeRegion::dependencies(const AssetPtr<VersionAsset>& version, StackTile& tile)
 {
     if (version.isNull())
         return {};
-    return {version->regionAlphaImgAsset(this)};
+    const QRect photograph = photographOf(tile);
+    const RegionImagePart part = regionImagePart(this, photograph);
+    if (!part.whole && part.rect.isEmpty())
+        return {};
+    return {version->regionAlphaImgAsset(this, photograph)};
 }
 
 TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool inverted,
@@ -97,7 +124,12 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
         return done;
     }
     s->buildShape();
-    BaseAssetPtr held = ps.version()->regionAlphaImgAsset(this);
+    // A shape far larger than the photograph has its alpha made only where the photograph is.
+    const QRect photograph = photographOf(tile);
+    const RegionImagePart part = regionImagePart(this, photograph);
+    if (!part.whole && part.rect.isEmpty())
+        return done;
+    BaseAssetPtr held = ps.version()->regionAlphaImgAsset(this, photograph);
     auto* A = dynamic_cast<CRegionAlphaImgAsset*>(held.asset());
     if (!A)
         throw TMReturnStatus(TMReturnStatus::Blocked, nullptr);
@@ -122,7 +154,9 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
     QPainterPath* path = s->shapePath();
     const QRectF b = path ? path->boundingRect() : QRectF();
     const int l = int(1.5 * s->getFeatherRadius());
-    QRect rect(qRound(b.x()) - l, qRound(b.y()) - l, data->width, data->height);
+    // The whole image's rectangle as far as the part reaches; samples are read from the part.
+    const int px = data->x, py = data->y;
+    QRect rect(qRound(b.x()) - l, qRound(b.y()) - l, px + data->width, py + data->height);
     rect.translate(s->getPos());
     const QPoint o = rect.topLeft();
 
@@ -156,10 +190,21 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
     const int aw = data->width, ah = data->height;
 
     if (T.type() <= QTransform::TxTranslate) {
-        const int sx0 = qMax(0, (I.x() - R.x()) * u), sy0 = qMax(0, (I.y() - R.y()) * u);
-        const int sx1 = qMin((I.right() + 1 - R.x()) * u, aw), sy1 = qMin((I.bottom() + 1 - R.y()) * u, ah);
-        const int dx0 = I.x() - rTile.x(), dy0 = I.y() - rTile.y();
+        int sx0 = qMax(0, (I.x() - R.x()) * u), sy0 = qMax(0, (I.y() - R.y()) * u);
+        const int sx1 = qMin((I.right() + 1 - R.x()) * u, px + aw), sy1 = qMin((I.bottom() + 1 - R.y()) * u, py + ah);
+        int dx0 = I.x() - rTile.x(), dy0 = I.y() - rTile.y();
         const int dx1 = dx0 + I.width(), dy1 = dy0 + I.height();
+        // Whole steps up to the part's first column and row: the samples before them are 0.
+        if (sx0 < px) {
+            const int n = (px - sx0 + u - 1) / u;
+            sx0 += n * u;
+            dx0 += n;
+        }
+        if (sy0 < py) {
+            const int n = (py - sy0 + u - 1) / u;
+            sy0 += n * u;
+            dy0 += n;
+        }
         for (int dy = dy0, sy = sy0; dy < dy1 && sy < sy1; ++dy, sy += u) {
             if (sy < 0) {
                 qDebug() << "CShapeRegion::renderAlpha, index out of bounds: " << sy;
@@ -169,14 +214,14 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
                 continue;
             uint16_t* d = destRow(dy) + size_t(dx0) * size_t(alpha->nextPixel16);
             for (int dx = dx0, sx = sx0; sx < sx1 && dx < dx1; ++dx, sx += u, d += alpha->nextPixel16)
-                combine(*d, data->sample16(sx, sy));
+                combine(*d, data->sample16(sx - px, sy - py));
         }
     } else {
         for (int y = I.top(); y <= I.bottom(); ++y) {
             uint16_t* row = destRow(y - rTile.y());
             for (int x = I.left(); x <= I.right(); ++x) {
                 const QPointF mp = Ti.map(QPointF(x, y));
-                const double gx = mp.x() * u - o.x() * u, gy = mp.y() * u - o.y() * u;
+                const double gx = mp.x() * u - o.x() * u - px, gy = mp.y() * u - o.y() * u - py;
                 if (gx < 0 || gy < 0 || gx >= aw - 1 || gy >= ah - 1)
                     continue;
                 const int ix = int(gx), iy = int(gy);
@@ -255,5 +300,35 @@ QImage CShapeRegion::createSourceAlphaImg()
     const double f = 1.5 * m_featherRadius;
     const QRectF pb = p->boundingRect();
     RegionMaskUtilities::paintShapeMaskOnImage(image, *p, QPointF(f - pb.x(), f - pb.y()), 0.5 * m_featherRadius);
+    return image;
+}
+
+QImage CShapeRegion::createSourceAlphaImg(const QRect& part, int reduction)
+{
+    buildShape();
+    QPainterPath* p = shapePath();
+    if (!p || p->isEmpty() || part.isEmpty() || reduction < 1)
+        return QImage();
+    const int w = int((qint64(part.width()) + reduction - 1) / reduction);
+    const int h = int((qint64(part.height()) + reduction - 1) / reduction);
+    QImage image(w, h, QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorCount(2);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    const double f = 1.5 * m_featherRadius;
+    const QRectF pb = p->boundingRect();
+    const QPointF offset(f - pb.x() - part.x(), f - pb.y() - part.y());
+    if (reduction == 1) {
+        // A whole-pixel shift of the drawing: the part holds the very pixels of the whole image.
+        RegionMaskUtilities::paintShapeMaskOnImage(image, *p, offset, 0.5 * m_featherRadius);
+        return image;
+    }
+    const double s = 1.0 / reduction;
+    QTransform t;
+    t.scale(s, s);
+    t.translate(offset.x(), offset.y());
+    RegionMaskUtilities::paintShapeMaskOnImage(image, t.map(*p), QPointF(0, 0), 0.5 * m_featherRadius * s);
     return image;
 }

@@ -1,11 +1,13 @@
 // The region images: the hard mask over the shape's rounded bounds, read by bit order; the
 // feathered alpha's recursive blur and stretch against a one-thread reference of the same
-// passes, its sample sizes, its passes, and a purged tile.
+// passes, its sample sizes, its passes, and a purged tile; the part of both images a photograph
+// needs, against the whole images.
 #include "../../Pipe/tests/FilterTestSupport.h"
 
 #include "Regions/PolygonRegion.h"
 #include "Asset/RegionAlphaImgAsset.h"
 #include "Asset/RegionBlurPasses.h"
+#include "Asset/RegionImagePart.h"
 #include "Asset/RegionSourceImgAsset.h"
 
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace filtertest;
@@ -296,5 +299,128 @@ TEST_F(RegionImages, NoSpreadToStretchLeavesTheBlurredSamples)
     const std::vector<int> expected = referenceAlpha(mask, 80, 1, 10, false);
     for (int x = 0; x < 80; ++x)
         ASSERT_EQ(rawSample(b.alpha.get(), x, 0), expected[size_t(x)]) << x;
+}
+// A square body and a thin arm from its right side: where only the arm's end is wanted, the
+// arm alone blurs to less than the body's core.
+CPolygonRegion* bodyAndArm(int body, int arm, int width, int feather)
+{
+    auto* r = new CPolygonRegion;
+    const int m = body / 2;
+    for (const QPoint& p : {QPoint(0, 0), QPoint(body, 0), QPoint(body, m - width / 2),
+                            QPoint(body + arm, m - width / 2), QPoint(body + arm, m + width / 2),
+                            QPoint(body, m + width / 2), QPoint(body, body), QPoint(0, body)})
+        r->addPoint(p, -1);
+    r->setFeatherRadius(feather);
+    r->setInputMode(CShapeRegion::EditingShape);
+    return r;
+}
+
+TEST_F(RegionImages, APartHoldsTheWholeImagesPixelsThereStretchedByTheWholeShapesRange)
+{
+    struct Case {
+        int body, arm, width, feather;
+        int tolerance; // in 16-bit units: a blur started at the part's edge may settle a level apart
+    } cases[] = {
+        {1000, 400, 6, 10, 512},  // the range from the whole shape at full size
+        {1000, 400, 40, 150, 64}, // 16-bit samples
+        {2600, 500, 6, 10, 512},  // a range from the shape drawn at half size
+        // a diagonal bar whose blur never reaches full, drawn at half size: its range follows
+        // the blur's width
+        {0, 3000, 30, 20, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.feather);
+        std::unique_ptr<CPolygonRegion> shape;
+        if (c.body > 0) {
+            shape.reset(bodyAndArm(c.body, c.arm, c.width, c.feather));
+        } else {
+            shape.reset(new CPolygonRegion);
+            const int h = c.width / 2;
+            for (const QPoint& p :
+                 {QPoint(-h, h), QPoint(h, -h), QPoint(c.arm + h, c.arm - h), QPoint(c.arm - h, c.arm + h)})
+                shape->addPoint(p, -1);
+            shape->setFeatherRadius(c.feather);
+            shape->setInputMode(CShapeRegion::EditingShape);
+        }
+        Built whole = build(shape.get());
+        AutoUser users;
+        ASSERT_EQ(whole.alpha->waitBlock(users), 0);
+        const auto all = whole.alpha->data();
+        ASSERT_TRUE(all);
+        // 120 x 120 over the arm's end, and the blur's reach around it
+        const int reach = regionBlurReach(c.feather), l = int(1.5 * c.feather) + 1;
+        const QRect wanted = c.body > 0 ? QRect(l + c.body + c.arm - 100, l + c.body / 2 - 60, 120, 120)
+                                        : QRect(l + c.arm - 60, l + c.arm - 60, 120, 120);
+        RegionImagePart part;
+        part.whole = false;
+        part.rect = wanted.adjusted(-reach, -reach, reach, reach) & QRect(QPoint(0, 0), regionImageSize(shape.get()));
+        Built cut;
+        cut.source = AssetPtr<CRegionSourceImgAsset>(
+            new CRegionSourceImgAsset(shape.get(), BaseAssetPtr(), nullptr, part));
+        cut.alpha = AssetPtr<CRegionAlphaImgAsset>(
+            new CRegionAlphaImgAsset(shape.get(), cut.source, BaseAssetPtr(), nullptr));
+        ASSERT_EQ(cut.alpha->waitBlock(users), 0);
+        const auto some = cut.alpha->data();
+        ASSERT_TRUE(some);
+        ASSERT_EQ(QRect(some->x, some->y, some->width, some->height), part.rect);
+        for (int y = 0; y < part.rect.height(); ++y)
+            for (int x = 0; x < part.rect.width(); ++x)
+                ASSERT_EQ(rawSample(cut.source.get(), x, y), rawSample(whole.source.get(), part.rect.x() + x,
+                                                                        part.rect.y() + y))
+                    << x << "," << y;
+        int worst = 0, peak = 0;
+        for (int y = wanted.top(); y <= wanted.bottom(); ++y)
+            for (int x = wanted.left(); x <= wanted.right(); ++x) {
+                const int a = int(all->sample16(x, y)), b = int(some->sample16(x - some->x, y - some->y));
+                worst = std::max(worst, std::abs(a - b));
+                peak = std::max(peak, a);
+            }
+        EXPECT_LE(worst, c.tolerance);
+        // an arm is not stretched to full: the body's core is
+        const int full = c.feather > 100 ? 65535 : 65280;
+        EXPECT_GT(peak, 0);
+        if (c.body > 0) {
+            EXPECT_LT(peak, full - 1024);
+        }
+    }
+}
+
+TEST_F(RegionImages, ThePartAPhotographNeeds)
+{
+    // A box of 100 x 60 at (10, 20), its image's pixel (0, 0) at (4, 14): the outline's corner less
+    // 1.5 x feather; bounds grown by another pixel.
+    std::unique_ptr<CPolygonRegion> small(bodyAndArm(60, 40, 10, 4));
+    small->setPos(QPoint(10, 20));
+    const QSize size = regionImageSize(small.get());
+    EXPECT_EQ(size, QSize(100 + 14, 60 + 14));
+    const int reach = regionBlurReach(4);
+    EXPECT_GT(reach, 4);
+    EXPECT_LT(reach, 20);
+    // unknown photograph, bounds inside it, bounds past it that cost no more than it
+    EXPECT_TRUE(regionImagePart(small.get(), QRect()).whole);
+    EXPECT_TRUE(regionImagePart(small.get(), QRect(0, 0, 400, 300)).whole);
+    EXPECT_TRUE(regionImagePart(small.get(), QRect(50, 50, 10, 10)).whole);
+
+    // bounds far past the photograph: the photograph and its reach, in the image's pixels
+    std::unique_ptr<CPolygonRegion> big(bodyAndArm(3000, 2000, 200, 4));
+    big->setPos(QPoint(-1000, -2000));
+    const QPoint origin = QPoint(-1000 - 6, -2000 - 6);
+    struct Case {
+        QRect photograph, part;
+    } cases[] = {
+        {QRect(0, 0, 200, 150), QRect(QPoint(0, 0) - origin, QSize(200, 150)).adjusted(-reach, -reach, reach, reach)},
+        // at the image's corner: held to it
+        {QRect(-1100, -2100, 200, 150), QRect(0, 0, 106 + reach, 56 + reach)},
+        // missing the shape
+        {QRect(-9000, 0, 200, 150), QRect()},
+    };
+    for (const Case& c : cases) {
+        const RegionImagePart p = regionImagePart(big.get(), c.photograph);
+        EXPECT_FALSE(p.whole) << c.photograph.x();
+        EXPECT_EQ(p.rect, c.part) << c.photograph.x();
+    }
+    // a photograph as large as the bounds makes them whole again
+    EXPECT_TRUE(regionImagePart(big.get(), QRect(-1000, -2000, 5000, 3000)).whole);
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "Pipe/LayerFilter.h"
 #include "Pipe/LayerHelper.h"
 #include "Asset/RegionAlphaImgAsset.h"
+#include "Asset/RegionImagePart.h"
+#include "Asset/RegionSourceImgAsset.h"
 #include "Regions/ShapeCloneRegions.h"
 #include "Pipe/TileStack.h"
 #include "Options/XmpNamespaces.h"
@@ -840,6 +842,175 @@ TEST_F(RegionAlpha, CloneLimitsAndLayerHelper)
     heal->setEnabled(false);
     EXPECT_FALSE(LayerHelper::containsCloneRegions(ps, ICloneRegion::Blemish, false));
     EXPECT_TRUE(LayerHelper::filterCloneRegions(*heal, ICloneRegion::Blemish, true, false).empty());
+}
+
+// A shape region over a flat image, rendered through the probe (after a quarter turn when asked)
+// by `version` or a new one; the stack and the probe's tile are kept to ask what it rendered with.
+struct ShapeRender {
+    AssetPtr<VersionAsset> version;
+    AssetPtr<TileStack> stack;
+    AlphaProbe* filter = nullptr;
+    int error = 0;
+    // The region's images the render used, as its layer filter asks for them.
+    CRegionAlphaImgAsset* alphaImage(SettingsRegion* region) const
+    {
+        AssetPtr<StackTile> tile = stack->tileAt(0, 0, filter->step());
+        const QList<BaseAssetPtr> deps = tile.isNull() ? QList<BaseAssetPtr>() : region->dependencies(version, *tile);
+        return deps.size() == 1 ? dynamic_cast<CRegionAlphaImgAsset*>(deps[0].asset()) : nullptr;
+    }
+};
+
+ShapeRender renderShape(ProcessingSettings& ps, QSize size, bool turn, AssetPtr<VersionAsset> version = {})
+{
+    ShapeRender r;
+    r.filter = new AlphaProbe;
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = keptPipe();
+    static std::vector<Plane3*> s_planes; // the source reads its plane while tiles live
+    s_planes.push_back(new Plane3(gradient(size.width(), size.height())));
+    pipe->addFilter(new PlaneSource(*s_planes.back()), ImagePipeline::Last);
+    if (turn)
+        pipe->addFilter(new QuarterTurn, ImagePipeline::Last);
+    pipe->addFilter(r.filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    r.version = version.isNull() ? AssetPtr<VersionAsset>(new TestVersion("GenericTiff", &ps, nullptr)) : version;
+    r.stack = AssetPtr<TileStack>(new TileStack(*pipe, nullptr, r.version, 0, true));
+    const QSize out = r.stack->size();
+    Plane3 plane(out.width(), out.height());
+    pipetest::renderAll(*r.stack, plane, &r.error);
+    return r;
+}
+
+// A triangle of the given side whose centre is `centre`, as a polygon or through a curve.
+CPolygonRegion* triangle(int side, QPoint centre, int feather, bool curved = false)
+{
+    const int h = int(side * 0.866);
+    const QList<QPoint> corners = {QPoint(-side / 2, h / 3), QPoint(side / 2, h / 3), QPoint(0, -2 * h / 3)};
+    if (curved)
+        return finished(new CBezierRegion, corners, centre, feather);
+    return finished(new CPolygonRegion, corners, centre, feather);
+}
+
+// The images of a shape far larger than the photograph cover the photograph and the blur's reach,
+// not the shape's bounds: a triangle of side 100,000 costs what the image costs.
+TEST_F(RegionAlpha, AShapeFarLargerThanTheImageHasItsImagesMadeOverTheImageOnly)
+{
+    const QSize image(200, 150);
+    for (const int side : {5000, 100000})
+        for (const bool turn : {false, true})
+            for (const bool curved : {false, true}) {
+                SCOPED_TRACE(side);
+                SCOPED_TRACE(turn);
+                SCOPED_TRACE(curved);
+                ProcessingSettings ps;
+                addLayer(ps, 0, 0);
+                SettingsLayer* layer = addLayer(ps, 1, 1);
+                CPolygonRegion* region = triangle(side, QPoint(100, 75), 4, curved);
+                layer->addRegion(region);
+                const ShapeRender r = renderShape(ps, image, turn);
+                ASSERT_EQ(r.error, 0);
+                // the image lies deep inside the triangle: every pixel takes the full alpha
+                ASSERT_EQ(r.filter->alpha.size(), size_t(256) * 256);
+                const QSize shown = turn ? image.transposed() : image;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        ASSERT_EQ(r.filter->at(x, y), 65280) << x << "," << y;
+                CRegionAlphaImgAsset* alpha = r.alphaImage(region);
+                ASSERT_NE(alpha, nullptr);
+                ASSERT_TRUE(alpha->valid());
+                const auto data = alpha->data();
+                ASSERT_TRUE(data);
+                // the image, its tiles' padding and the blur's reach on each side
+                const int margin = regionBlurReach(4) + r.stack->pipeSettings().tilePad() + 3;
+                EXPECT_GE(data->width, image.width());
+                EXPECT_GE(data->height, image.height());
+                EXPECT_LE(data->width, image.width() + 2 * margin);
+                EXPECT_LE(data->height, image.height() + 2 * margin);
+                EXPECT_EQ(alpha->sourceImage()->width, data->width);
+                EXPECT_EQ(alpha->sourceImage()->height, data->height);
+            }
+}
+
+// A shape whose bounds cost no more than the image keeps its whole images, the very samples
+// the alpha image gives when made on its own, wherever it lies.
+TEST_F(RegionAlpha, AShapeOnTheImageRendersWithItsWholeAlphaImage)
+{
+    const QList<QPoint> pentagon = {QPoint(0, 0), QPoint(120, -20), QPoint(160, 80), QPoint(60, 140), QPoint(-20, 70)};
+    struct Case {
+        const char* what;
+        int scale;
+        QPoint pos;
+        int feather;
+    } cases[] = {
+        {"wholly inside", 1, QPoint(30, 30), 4},
+        {"wholly inside, 16-bit", 1, QPoint(30, 30), 120},
+        {"across the image's edge", 5, QPoint(-300, -200), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QPoint> points;
+        for (const QPoint& p : pentagon)
+            points << p * c.scale;
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        CPolygonRegion* region = finished(new CPolygonRegion, points, c.pos, c.feather);
+        layer->addRegion(region);
+        const ShapeRender r = renderShape(ps, QSize(200, 150), false);
+        ASSERT_EQ(r.error, 0);
+        CRegionAlphaImgAsset* used = r.alphaImage(region);
+        ASSERT_NE(used, nullptr);
+        const auto got = used->data();
+        ASSERT_TRUE(got);
+        // the alpha image made over the whole shape, as it always was
+        AssetPtr<CRegionSourceImgAsset> source(new CRegionSourceImgAsset(region, BaseAssetPtr(), nullptr));
+        AssetPtr<CRegionAlphaImgAsset> whole(new CRegionAlphaImgAsset(region, source, BaseAssetPtr(), nullptr));
+        AutoUser users;
+        ASSERT_EQ(whole->waitBlock(users), 0);
+        const auto expected = whole->data();
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(QRect(got->x, got->y, got->width, got->height), QRect(0, 0, expected->width, expected->height));
+        ASSERT_EQ(got->sixteenBit, expected->sixteenBit);
+        for (int y = 0; y < expected->height; ++y)
+            for (int x = 0; x < expected->width; ++x)
+                ASSERT_EQ(got->sample16(x, y), expected->sample16(x, y)) << x << "," << y;
+    }
+}
+
+// Where a shape far larger than the image lies decides the part of its images: a moved region
+// is rendered anew, as a new render of it there is.
+TEST_F(RegionAlpha, AMovedShapeFarLargerThanTheImageIsRenderedAnew)
+{
+    const QSize image(200, 150);
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    // first the triangle's left edge crosses the image at (100, 75), then the image lies deep inside
+    CPolygonRegion* region = triangle(20000, QPoint(3923, 5000), 20);
+    layer->addRegion(region);
+    const ShapeRender first = renderShape(ps, image, false);
+    ASSERT_EQ(first.error, 0);
+    ASSERT_FALSE(first.filter->alpha.empty());
+    EXPECT_EQ(first.filter->at(20, 75), 0);
+    EXPECT_GT(first.filter->at(100, 75), 0);
+    EXPECT_LT(first.filter->at(100, 75), 65280);
+    EXPECT_EQ(first.filter->at(180, 75), 65280);
+    const std::vector<uint16_t> before = first.filter->alpha;
+    region->setPos(QPoint(100, 75));
+    const ShapeRender again = renderShape(ps, image, false, first.version);
+    ASSERT_EQ(again.error, 0);
+
+    ProcessingSettings fresh;
+    addLayer(fresh, 0, 0);
+    addLayer(fresh, 1, 1)->addRegion(triangle(20000, QPoint(100, 75), 20));
+    const ShapeRender anew = renderShape(fresh, image, false);
+    ASSERT_EQ(anew.error, 0);
+    EXPECT_NE(before, anew.filter->alpha) << "the move changes the alpha";
+    EXPECT_EQ(anew.filter->at(100, 75), 65280);
+    ASSERT_EQ(again.filter->alpha.size(), anew.filter->alpha.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(again.filter->at(x, y), anew.filter->at(x, y)) << x << "," << y;
 }
 
 } // namespace
