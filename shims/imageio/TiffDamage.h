@@ -17,6 +17,7 @@
 #include <tiffio.h>
 
 #include "JpegDamage.h"
+#include "lmv/TiffTags.h"
 
 namespace lmv::tiffdamage {
 
@@ -206,14 +207,14 @@ inline std::string withModule(const char* module, const char* text)
 }
 
 // Whether an error tells of damaged data: all do but libtiff's note that it leaves the value of a
-// private tag (32768 and up) it does not know, of undefined type, unread (a writer's own, in many
-// a valid file).
+// writer's private tag (lmv/TiffTags.h) of a type it does not know unread (a writer's own, in many
+// a valid file). A tag a standard defines in a type that does not exist is a damaged entry.
 inline bool errorIsDamage(const char* text)
 {
     const char* at = std::strstr(text, "custom tag ");
     unsigned tag = 0;
     return !(std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read") && at &&
-             std::sscanf(at, "custom tag %u", &tag) == 1 && tag >= 32768);
+             std::sscanf(at, "custom tag %u", &tag) == 1 && lmv::tiffTagPrivate(tag));
 }
 
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
