@@ -16,7 +16,8 @@
 #include <stdexcept>
 
 #include "Codecs.h"
-#include "lmv/ExifSegment.h"
+#include "lmv/JpegSegments.h"
+#include "lmv/TiffEntries.h"
 #include "lmv/RegularFile.h"
 #include "lmv/TiffTags.h"
 
@@ -183,33 +184,6 @@ namespace detail {
 
 namespace {
 
-// An APP1 segment meant as EXIF whose identifier is damaged (lmv/ExifSegment.h), before the
-// scan; empty when there is none.
-std::string exifIdentifierDamage(const uint8_t* b, size_t n)
-{
-    size_t at = 2;
-    while (at + 4 <= n && b[at] == 0xFF) {
-        const unsigned marker = b[at + 1];
-        if (marker == 0xFF) {  // fill bytes
-            ++at;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
-        if (length < 2 || at + 2 + length > n)
-            break;  // the decode says why
-        if (marker == 0xE1 && lmv::exifIdentifierOf(b + at + 4, length - 2) == lmv::ExifIdentifier::Damaged)
-            return lmv::exifIdentifierDamage();
-        at += 2 + length;
-    }
-    return std::string();
-}
-
 }  // namespace
 
 namespace {
@@ -364,6 +338,9 @@ std::string pngExifDamage(MetadataBytes& file)
             const uint8_t* d = file.data() + at + 8;
             if (length < 8 || !(std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
                 return "its eXIf chunk does not begin with a TIFF header";
+            const std::string entries = lmv::tiffEntriesDamage(d, length);
+            if (!entries.empty())
+                return "its EXIF data are damaged: " + entries;
             Exiv2::ExifData exif;
             Exiv2::ExifParser::decode(exif, d, uint32_t(length));
             return std::string();  // what exiv2 said is kept by its handler
@@ -431,11 +408,11 @@ std::string exifDamage(const std::string& path, const ByteRanges& pixels, std::s
             const bool held = type == FileType::Jpeg ? bytes.holdJpegHeaders() : bytes.holdAllBut(pixels);
             if (!held || bytes.size() == 0)
                 return std::string();  // the decode said why
-            if (type == FileType::Jpeg) {
-                const std::string id = exifIdentifierDamage(bytes.data(), bytes.size());
-                if (!id.empty())
-                    return id;
-            }
+            // The segments and the directories' entries, as every reader judges them.
+            const std::string structure = type == FileType::Jpeg ? lmv::jpegSegmentsDamage(bytes.data(), bytes.size())
+                                                                 : lmv::tiffEntriesDamage(bytes.data(), bytes.size());
+            if (!structure.empty())
+                return structure;
             auto image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
             if (!image.get())
                 return std::string();
