@@ -25,49 +25,69 @@ inline bool typeExists(uint32_t type, bool big) { return (type >= 1 && type <= 1
 
 }  // namespace tiffentries
 
-// Why an entry of the TIFF stream `d` (of `size` bytes) is damaged, empty when none is or the
-// stream is not one (whose reader then says why).
-inline std::string tiffEntriesDamage(const uint8_t* d, size_t size)
+// Why an entry of a TIFF stream of `size` bytes is damaged, empty when none is or the stream is
+// not one (whose reader then says why); `read(at, n, out)` gives its bytes [at, at + n) (false
+// where it cannot). A directory met twice (a loop) or an EXIF, GPS or interoperability directory
+// placed past the end is damage too.
+template <typename Read>
+std::string tiffEntriesDamageOf(uint64_t size, const Read& read)
 {
-    if (!d || size < 8)
+    uint8_t head[16];
+    if (size < 8 || !read(0, 8, head))
         return std::string();
-    const bool msb = d[0] == 'M' && d[1] == 'M';
-    if (!msb && !(d[0] == 'I' && d[1] == 'I'))
+    const bool msb = head[0] == 'M' && head[1] == 'M';
+    if (!msb && !(head[0] == 'I' && head[1] == 'I'))
         return std::string();
-    const auto number = [&](size_t at, size_t n) {
+    const auto number = [&](const uint8_t* p, size_t n) {
         uint64_t v = 0;
         for (size_t k = 0; k < n; ++k)
-            v |= uint64_t(d[at + (msb ? n - 1 - k : k)]) << (8 * k);
+            v |= uint64_t(p[msb ? n - 1 - k : k]) << (8 * k);
         return v;
     };
-    const uint64_t magic = number(2, 2);
+    const uint64_t magic = number(head + 2, 2);
     const bool big = magic == 43;
     if (magic != 42 && !big)
         return std::string();
-    if (big && size < 16)
+    if (big && (size < 16 || !read(0, 16, head)))
         return std::string();
     const size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
     // The directories to visit: the chain from the header, and those its entries point at.
-    uint64_t pending[tiffentries::kMostDirectories];
+    struct Dir {
+        uint64_t at;
+        bool sub;  // pointed at by an entry, not by the chain
+    };
+    Dir pending[tiffentries::kMostDirectories];
     uint64_t seen[tiffentries::kMostDirectories];
     int pendingCount = 0, seenCount = 0;
-    pending[pendingCount++] = number(big ? 8 : 4, big ? 8 : 4);
+    pending[pendingCount++] = {number(head + (big ? 8 : 4), big ? 8 : 4), false};
     while (pendingCount > 0 && seenCount < tiffentries::kMostDirectories) {
-        const uint64_t dir = pending[--pendingCount];
-        bool visited = dir == 0;
-        for (int k = 0; k < seenCount && !visited; ++k)
-            visited = seen[k] == dir;
-        if (visited || dir > size || size - dir < countBytes)
-            continue;  // the readers say what is wrong with a directory's place
-        seen[seenCount++] = dir;
-        const uint64_t entries = number(size_t(dir), countBytes);
-        if (entries > (size - dir - countBytes) / entryBytes)
+        const Dir dir = pending[--pendingCount];
+        if (dir.at == 0)
             continue;
+        for (int k = 0; k < seenCount; ++k)
+            if (seen[k] == dir.at)
+                return "its directories form a loop (the directory at offset " + std::to_string(dir.at) +
+                       " is reached twice)";
+        uint8_t count[8];
+        if (dir.at > size || size - dir.at < countBytes || !read(dir.at, countBytes, count)) {
+            if (dir.sub)
+                return "a directory it points at (offset " + std::to_string(dir.at) + ") lies past the end of the file";
+            continue;  // the readers say what is wrong with the chain's directories
+        }
+        seen[seenCount++] = dir.at;
+        const uint64_t entries = number(count, countBytes);
+        if (entries > (size - dir.at - countBytes) / entryBytes) {
+            if (dir.sub)
+                return "a directory it points at (offset " + std::to_string(dir.at) + ") runs past the end of the file";
+            continue;
+        }
         uint32_t previous = 0;
         bool unknownPending = false;  // the entry before was of no type, a private tag's
         uint32_t unknownTag = 0;
         for (uint64_t i = 0; i < entries; ++i) {
-            const size_t e = size_t(dir + countBytes + i * entryBytes);
+            uint8_t e[20];
+            if (!read(dir.at + countBytes + i * entryBytes, entryBytes, e))
+                return std::string();
             const uint32_t tag = uint32_t(number(e, 2)), type = uint32_t(number(e + 2, 2));
             if (unknownPending && tag <= unknownTag)
                 return "its entry of tag " + std::to_string(unknownTag) +
@@ -84,16 +104,31 @@ inline std::string tiffEntriesDamage(const uint8_t* d, size_t size)
                 unknownTag = tag;
             }
             previous = tag;
-            // The EXIF, GPS and interoperability directories, and the sub-directories.
-            if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005 || tag == 0x014A) &&
-                pendingCount < tiffentries::kMostDirectories && number(e + 4, valueBytes) == 1)
-                pending[pendingCount++] = number(e + 4 + valueBytes, valueBytes);
+            // The EXIF, GPS and interoperability directories.
+            if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && pendingCount < tiffentries::kMostDirectories &&
+                number(e + 4, valueBytes) == 1)
+                pending[pendingCount++] = {number(e + 4 + valueBytes, valueBytes), true};
         }
-        const size_t next = size_t(dir + countBytes + entries * entryBytes);
-        if (next <= size - valueBytes && pendingCount < tiffentries::kMostDirectories)
-            pending[pendingCount++] = number(next, valueBytes);
+        uint8_t next[8];
+        const uint64_t nextAt = dir.at + countBytes + entries * entryBytes;
+        if (nextAt <= size - valueBytes && pendingCount < tiffentries::kMostDirectories && read(nextAt, valueBytes, next))
+            pending[pendingCount++] = {number(next, valueBytes), false};
     }
     return std::string();
+}
+
+// The same of a stream held in memory.
+inline std::string tiffEntriesDamage(const uint8_t* d, size_t size)
+{
+    if (!d)
+        return std::string();
+    return tiffEntriesDamageOf(uint64_t(size), [&](uint64_t at, size_t n, uint8_t* out) {
+        if (at > size || n > size - at)
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            out[k] = d[at + k];
+        return true;
+    });
 }
 
 }  // namespace lmv

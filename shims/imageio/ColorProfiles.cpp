@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Codecs.h"
+#include "lmv/ProfileDamage.h"
 #include "ColorProfiles.h"
 
 namespace lmv::imageio {
@@ -44,68 +45,7 @@ bool isUsableRgbProfile(const std::vector<uint8_t>& icc)
 
 namespace detail {
 
-namespace {
-struct LcmsSaid {
-    std::string first;
-};
-void keepCorruption(cmsContext context, cmsUInt32Number code, const char* text)
-{
-    auto* said = static_cast<LcmsSaid*>(cmsGetContextUserData(context));
-    // A tag of a type lcms does not know is a maker's own, not damage.
-    if (said && said->first.empty() && code != cmsERROR_UNKNOWN_EXTENSION)
-        said->first = text ? text : "error";
-}
-}  // namespace
-
-std::string profileDamage(const std::vector<uint8_t>& icc)
-{
-    if (icc.empty())
-        return std::string();
-    if (icc.size() < 132)
-        return "its colour profile is cut short (" + std::to_string(icc.size()) + " bytes)";
-    const uint64_t claimed = uint64_t(icc[0]) << 24 | uint64_t(icc[1]) << 16 | uint64_t(icc[2]) << 8 | icc[3];
-    if (claimed > icc.size())
-        return "its colour profile claims " + std::to_string(claimed) + " bytes but holds " + std::to_string(icc.size());
-    // lcms passes over a tag table it cannot use and tags that lie past the profile's end without
-    // a word (the profile then reads as none, the photograph as sRGB): the table is read here.
-    const auto be32 = [&](size_t at) {
-        return uint64_t(icc[at]) << 24 | uint64_t(icc[at + 1]) << 16 | uint64_t(icc[at + 2]) << 8 | icc[at + 3];
-    };
-    const uint64_t end = std::min<uint64_t>(claimed < 132 ? icc.size() : claimed, icc.size());
-    const uint64_t tags = be32(128);
-    if (tags == 0)
-        return "its colour profile holds no tags";
-    if (tags > (end - 132) / 12)
-        return "its colour profile's tag table claims " + std::to_string(tags) + " tags, more than it holds";
-    for (uint64_t i = 0; i < tags; ++i) {
-        const size_t at = size_t(132 + 12 * i);
-        const uint64_t offset = be32(at + 4), size = be32(at + 8);
-        if (offset > end || size > end - offset) {
-            std::string name;
-            for (size_t k = 0; k < 4; ++k)
-                name += icc[at + k] >= 0x20 && icc[at + k] < 0x7F ? char(icc[at + k]) : '?';
-            return "its colour profile's tag '" + name + "' lies past the profile's end";
-        }
-    }
-    LcmsSaid said;
-    cmsContext context = cmsCreateContext(nullptr, &said);
-    if (!context)
-        return "out of memory";
-    cmsSetLogErrorHandlerTHR(context, keepCorruption);
-    cmsHPROFILE h = cmsOpenProfileFromMemTHR(context, icc.data(), cmsUInt32Number(icc.size()));
-    std::string why;
-    if (!h) {
-        why = "lcms cannot open its colour profile" + (said.first.empty() ? std::string() : " (" + said.first + ")");
-    } else {
-        for (cmsInt32Number i = 0, n = cmsGetTagCount(h); i < n && said.first.empty(); ++i)
-            cmsReadTag(h, cmsGetTagSignature(h, cmsUInt32Number(i)));
-        if (!said.first.empty())
-            why = "its colour profile is damaged (lcms: " + said.first + ")";
-        cmsCloseProfile(h);
-    }
-    cmsDeleteContext(context);
-    return why;
-}
+std::string profileDamage(const std::vector<uint8_t>& icc) { return lmv::profileDamage(icc.data(), icc.size()); }
 
 }  // namespace detail
 

@@ -46,6 +46,7 @@ bool JpegReader::loadSegments()
     if (!m_loaded && m_files.isEmpty()) {
         m_exif = s.exif;
         m_exifIdentifierDamaged = s.exifIdentifierDamaged;
+        m_damage = s.damage;
     }
     m_loaded = true;
     if (!s.valid)
@@ -160,6 +161,12 @@ int JpegReader::readExif(ICameraImageExifList* list)
     if (!m_engine || !list)
         return 0;
     const bool jpeg = loadSegments();
+    // One verdict on the file in every program: what the image layer refuses before it decodes
+    // is refused here.
+    if (!m_damage.isEmpty()) {
+        list->setExifDamage(m_damage);
+        return 0;
+    }
     if (m_exifIdentifierDamaged) {
         list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + QLatin1String(lmv::exifIdentifierDamage()));
         return 0;
