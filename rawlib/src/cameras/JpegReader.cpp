@@ -161,12 +161,6 @@ int JpegReader::readExif(ICameraImageExifList* list)
     if (!m_engine || !list)
         return 0;
     const bool jpeg = loadSegments();
-    // One verdict on the file in every program: what the image layer refuses before it decodes
-    // is refused here.
-    if (!m_damage.isEmpty()) {
-        list->setExifDamage(m_damage);
-        return 0;
-    }
     if (m_exifIdentifierDamaged) {
         list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + QLatin1String(lmv::exifIdentifierDamage()));
         return 0;
@@ -179,6 +173,14 @@ int JpegReader::readExif(ICameraImageExifList* list)
             list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + damage);
             return 0;
         }
+    }
+    // One verdict on the file in every program: what the image layer refuses before it decodes
+    // is refused here.
+    if (!m_damage.isEmpty()) {
+        list->setExifDamage(m_damage);
+        return 0;
+    }
+    if (!m_exif.isEmpty()) {
         const bool common = m_engine->readCommonExif(list);
         releaseClosedFiles();
         if (!common)

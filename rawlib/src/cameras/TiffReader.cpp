@@ -41,7 +41,9 @@ int TiffReader::readExif(ICameraImageExifList* list)
         if (why.isEmpty() && file)
             why = RenderedImageSupport::renderedTiffDamage(*file, icc);
         if (!why.isEmpty()) {
-            list->setExifDamage(why);
+            // What the EXIF reading found first is told first.
+            if (list->exifDamage().isEmpty())
+                list->setExifDamage(why);
             return 0;
         }
     }
