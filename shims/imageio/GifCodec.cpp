@@ -149,6 +149,12 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
             error = bad + gifError(gif->Error);
             return false;
         }
+        // The four kinds of extension there are; the tolerant readers refuse a file of another.
+        if (function != GRAPHICS_EXT_FUNC_CODE && function != COMMENT_EXT_FUNC_CODE &&
+            function != PLAINTEXT_EXT_FUNC_CODE && function != APPLICATION_EXT_FUNC_CODE) {
+            error = bad + "an extension of no kind there is (" + std::to_string(function) + ")";
+            return false;
+        }
         if (function == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
             GraphicsControlBlock gcb;
             if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)

@@ -599,6 +599,54 @@ private:
         return !tagHoldsProfile(d, tag);
     }
 
+    // The TIFF stream of a file's EXIF data: the file itself (TIFF), its APP1 segment's (JPEG), its
+    // eXIf chunk's (PNG); empty when there is none.
+    static Bytes exifStream(const Bytes& d)
+    {
+        if (d.size() >= 4 && (std::memcmp(d.data(), "II*\0", 4) == 0 || std::memcmp(d.data(), "MM\0*", 4) == 0))
+            return d;
+        if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG", 4) == 0) {
+            for (size_t at = 8; at + 12 <= d.size();) {
+                const size_t length = be32(&d[at]);
+                if (length > d.size() - at - 12)
+                    break;
+                if (std::memcmp(&d[at + 4], "eXIf", 4) == 0)
+                    return Bytes(d.begin() + long(at + 8), d.begin() + long(at + 8 + length));
+                at += 12 + length;
+            }
+            return Bytes();
+        }
+        for (size_t at = 2; at + 4 <= d.size() && d[at] == 0xFF;) {
+            const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
+            if (d[at + 1] == 0xDA || length < 2 || at + 2 + length > d.size())
+                break;
+            if (d[at + 1] == 0xE1 && length >= 8 && std::memcmp(&d[at + 4], "Exif\0\0", 6) == 0)
+                return Bytes(d.begin() + long(at + 10), d.begin() + long(at + 2 + length));
+            at += 2 + length;
+        }
+        return Bytes();
+    }
+
+    // Whether entry `index` of the first directory of the TIFF stream `t` is a writer's private tag
+    // in its place in the directory's ascending order (the short list: of whatever type).
+    static bool privateEntryInPlace(const Bytes& t, size_t index)
+    {
+        if (t.size() < 8)
+            return false;
+        const bool little = t[0] == 'I';
+        const auto u16 = [&](size_t a) -> uint32_t { return little ? t[a] | t[a + 1] << 8 : t[a] << 8 | t[a + 1]; };
+        const auto u32 = [&](size_t a) -> uint32_t { return little ? u16(a) | u16(a + 2) << 16 : u16(a) << 16 | u16(a + 2); };
+        const size_t ifd = u32(4);
+        if (ifd + 2 > t.size())
+            return false;
+        const size_t entries = u16(ifd);
+        if (index >= entries || ifd + 2 + 12 * entries > t.size())
+            return false;
+        const auto tagOf = [&](size_t i) { return u16(ifd + 2 + 12 * i); };
+        const unsigned tag = tagOf(index);
+        return privateTag(tag) && (index == 0 || tagOf(index - 1) < tag) && (index + 1 == entries || tagOf(index + 1) > tag);
+    }
+
     // A writer's private tag: 32768 and up, and defined by none of TIFF 6, TIFF/EP, EXIF 2.3 and
     // DNG 1.6 (the judge's own list of the standards' tags there).
     static bool privateTag(unsigned tag)
@@ -813,6 +861,13 @@ private:
             exiftool_.ask("-validate\n-warning\n-error\n-EXIF:Orientation\n-a\n-s\n-m\n" + path + "\n-execute\n");
         bool exiftoolTurns = false;
         for (const std::string& l : lines(said)) {
+            // The short list: a writer's private tag of a type exiftool does not know.
+            unsigned format = 0, index = 0;
+            const size_t bad = l.find("Bad format (");
+            if (bad != std::string::npos &&
+                std::sscanf(l.c_str() + bad, "Bad format (%u) for IFD0 entry %u", &format, &index) == 2 &&
+                privateEntryInPlace(exifStream(readAll(path)), index))
+                continue;
             if (exiftoolStructural(l))
                 return Verdict{true, "exiftool: " + l};
             exiftoolTurns = exiftoolTurns || l.rfind("Orientation", 0) == 0;

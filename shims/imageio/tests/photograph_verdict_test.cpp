@@ -464,13 +464,15 @@ TEST(PhotographVerdict, PartsOutsideThePictureAreLeftOutAndSaid)
         EXPECT_EQ(r.info.leftOut.rfind(c.leftOut, 0), 0u) << r.info.leftOut;
     }
     // GIFs: a 2 x 2 picture of a two-colour table, and the same frame placed far off a 1 x 1 screen.
-    const auto gif = [](uint16_t sw, uint16_t sh, uint16_t left, uint16_t top, bool stray) {
+    const auto gif = [](uint16_t sw, uint16_t sh, uint16_t left, uint16_t top, bool stray, int extension = -1) {
         Bytes g = {'G', 'I', 'F', '8', '9', 'a'};
         le16(g, sw);
         le16(g, sh);
         g.insert(g.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
         if (stray)
             g.push_back(0x00);
+        if (extension >= 0)
+            g.insert(g.end(), {'!', uint8_t(extension), 0});
         g.push_back(',');
         le16(g, left);
         le16(g, top);
@@ -491,6 +493,9 @@ TEST(PhotographVerdict, PartsOutsideThePictureAreLeftOutAndSaid)
         {"far off.gif", gif(1, 1, 3000, 3000, false), 3001},
         // Placed so far off that the screen would be past what any photograph's offset makes.
         {"farther off.gif", gif(1, 1, 30000, 30000, false), 0},
+        // Extensions: a comment is passed over, one of no kind there is refused (as Pillow does).
+        {"comment.gif", gif(1, 1, 0, 0, false, 0xFE), 1},
+        {"extension of no kind.gif", gif(1, 1, 0, 0, false, 0x04), 0},
     };
     for (const auto& c : gifs) {
         SCOPED_TRACE(c.name);
