@@ -155,7 +155,12 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
             error = bad + "an extension of no kind there is (" + std::to_string(function) + ")";
             return false;
         }
-        if (function == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        // A graphic control block holds four bytes: the tolerant readers refuse a shorter one.
+        if (function == GRAPHICS_EXT_FUNC_CODE && (!block || block[0] < 4)) {
+            error = bad + "its graphic control extension is cut short";
+            return false;
+        }
+        if (function == GRAPHICS_EXT_FUNC_CODE) {
             GraphicsControlBlock gcb;
             if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
                 transparent = gcb.TransparentColor;

@@ -471,7 +471,9 @@ TEST(PhotographVerdict, PartsOutsideThePictureAreLeftOutAndSaid)
         g.insert(g.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
         if (stray)
             g.push_back(0x00);
-        if (extension >= 0)
+        if (extension == 0xF9)  // a graphic control block of one byte where four belong
+            g.insert(g.end(), {'!', 0xF9, 1, 0, 0});
+        else if (extension >= 0)
             g.insert(g.end(), {'!', uint8_t(extension), 0});
         g.push_back(',');
         le16(g, left);
@@ -496,6 +498,7 @@ TEST(PhotographVerdict, PartsOutsideThePictureAreLeftOutAndSaid)
         // Extensions: a comment is passed over, one of no kind there is refused (as Pillow does).
         {"comment.gif", gif(1, 1, 0, 0, false, 0xFE), 1},
         {"extension of no kind.gif", gif(1, 1, 0, 0, false, 0x04), 0},
+        {"short graphic control.gif", gif(1, 1, 0, 0, false, 0xF9), 0},
     };
     for (const auto& c : gifs) {
         SCOPED_TRACE(c.name);
