@@ -71,6 +71,22 @@ inline std::string profileDamage(const uint8_t* data, size_t n)
             cmsReadTag(h, cmsGetTagSignature(h, cmsUInt32Number(i)));
         if (!said.first.empty())
             why = "its colour profile is damaged (lcms: " + said.first + ")";
+        // An RGB profile of a device or a colour space that gives no transform to sRGB (values
+        // that make no matrix, say) would leave the photograph read as sRGB: damaged.
+        const cmsProfileClassSignature cls = cmsGetDeviceClass(h);
+        if (why.empty() && cmsGetColorSpace(h) == cmsSigRgbData &&
+            (cls == cmsSigInputClass || cls == cmsSigDisplayClass || cls == cmsSigColorSpaceClass)) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
+            cmsHTRANSFORM t = srgb ? cmsCreateTransformTHR(context, h, TYPE_RGB_8, srgb, TYPE_RGB_8,
+                                                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)
+                                   : nullptr;
+            if (srgb && !t)
+                why = "its colour profile gives no colour transform (damaged)";
+            if (t)
+                cmsDeleteTransform(t);
+            if (srgb)
+                cmsCloseProfile(srgb);
+        }
         cmsCloseProfile(h);
     }
     cmsDeleteContext(context);

@@ -111,8 +111,15 @@ std::string tiffEntriesDamageOf(uint64_t size, const Read& read)
         }
         uint8_t next[8];
         const uint64_t nextAt = dir.at + countBytes + entries * entryBytes;
-        if (nextAt <= size - valueBytes && pendingCount < tiffentries::kMostDirectories && read(nextAt, valueBytes, next))
-            pending[pendingCount++] = {number(next, valueBytes), false};
+        if (nextAt <= size - valueBytes && read(nextAt, valueBytes, next)) {
+            // The EXIF, GPS and interoperability directories stand alone: one that points at a
+            // next directory is damaged.
+            if (dir.sub && number(next, valueBytes) != 0)
+                return "a directory it points at (offset " + std::to_string(dir.at) +
+                       ") points at a next directory, which it has none of (damaged)";
+            if (pendingCount < tiffentries::kMostDirectories)
+                pending[pendingCount++] = {number(next, valueBytes), false};
+        }
     }
     return std::string();
 }
