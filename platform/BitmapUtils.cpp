@@ -52,6 +52,9 @@ bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, i
     options.jpegAsRgba = true;  // the working layout, without a widening copy
     if (!io::readImage(path, out, info, error, options))
         return false;
+    // A damaged part that carries nothing of the picture was left out: said in the log.
+    if (!info.leftOut.empty())
+        qWarning().noquote() << QString::fromStdString("'" + path + "': " + info.leftOut);
     if (info.type == io::FileType::Jpeg && info.model != io::ColorModel::Rgb) {
         qWarning("invalid or non-RGB source image, unsupported");
         error = "'" + path + "': greyscale and CMYK JPEG files are not supported";

@@ -168,8 +168,9 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     }
     const bool paletted = bpp <= 8;
     if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) ||
-        !(compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS ||
-          (compression == BI_RLE8 && bpp == 8) || (compression == BI_RLE4 && bpp == 4))) {
+        // Alpha bit fields (compression 6) are refused, as the tolerant readers refuse them.
+        !(compression == BI_RGB || compression == BI_BITFIELDS || (compression == BI_RLE8 && bpp == 8) ||
+          (compression == BI_RLE4 && bpp == 4))) {
         error = bad + "unsupported layout (" + std::to_string(bpp) + " bits, compression " + std::to_string(compression) + ")";
         return false;
     }

@@ -31,10 +31,15 @@ std::string profileDamage(const std::vector<uint8_t>& icc);
 // What is wrong with the EXIF data of the file at `path` as exiv2 reads them (its warnings and
 // errors), empty when nothing is or there are none: the orientation and the camera's values come
 // from them, so they are a phase of the read.
-std::string exifDamage(const std::string& path);
+// `pixels` are the byte ranges of the pixel data a decode has read (passed over, not read again);
+// `leftOut` gets what of the file's metadata was left out as no part of the photograph (a damaged
+// XMP packet).
+using ByteRanges = std::vector<std::pair<uint64_t, uint64_t>>;
+std::string exifDamage(const std::string& path, const ByteRanges& pixels, std::string* leftOut);
 
 // Both of the above for a file just decoded; false with `error` set when either says damage.
-bool metadataWhole(const std::string& path, const SourceInfo& info, std::string& error);
+// What was left out goes to `info.leftOut`.
+bool metadataWhole(const std::string& path, SourceInfo& info, std::string& error, const ByteRanges& pixels = {});
 
 // Writers encode the whole file into `out`; nothing touches the disk until it is complete. A
 // JPEG file of a frame is megabytes written front to back, so its bytes are a block of the frame

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Codecs.h"
+#include "lmv/ProfileDamage.h"
 #include "ColorProfiles.h"
 
 namespace lmv::imageio {
@@ -44,47 +45,7 @@ bool isUsableRgbProfile(const std::vector<uint8_t>& icc)
 
 namespace detail {
 
-namespace {
-struct LcmsSaid {
-    std::string first;
-};
-void keepCorruption(cmsContext context, cmsUInt32Number code, const char* text)
-{
-    auto* said = static_cast<LcmsSaid*>(cmsGetContextUserData(context));
-    // A tag of a type lcms does not know is a maker's own, not damage.
-    if (said && said->first.empty() && code != cmsERROR_UNKNOWN_EXTENSION)
-        said->first = text ? text : "error";
-}
-}  // namespace
-
-std::string profileDamage(const std::vector<uint8_t>& icc)
-{
-    if (icc.empty())
-        return std::string();
-    if (icc.size() < 132)
-        return "its colour profile is cut short (" + std::to_string(icc.size()) + " bytes)";
-    const uint64_t claimed = uint64_t(icc[0]) << 24 | uint64_t(icc[1]) << 16 | uint64_t(icc[2]) << 8 | icc[3];
-    if (claimed > icc.size())
-        return "its colour profile claims " + std::to_string(claimed) + " bytes but holds " + std::to_string(icc.size());
-    LcmsSaid said;
-    cmsContext context = cmsCreateContext(nullptr, &said);
-    if (!context)
-        return "out of memory";
-    cmsSetLogErrorHandlerTHR(context, keepCorruption);
-    cmsHPROFILE h = cmsOpenProfileFromMemTHR(context, icc.data(), cmsUInt32Number(icc.size()));
-    std::string why;
-    if (!h) {
-        why = "lcms cannot open its colour profile" + (said.first.empty() ? std::string() : " (" + said.first + ")");
-    } else {
-        for (cmsInt32Number i = 0, n = cmsGetTagCount(h); i < n && said.first.empty(); ++i)
-            cmsReadTag(h, cmsGetTagSignature(h, cmsUInt32Number(i)));
-        if (!said.first.empty())
-            why = "its colour profile is damaged (lcms: " + said.first + ")";
-        cmsCloseProfile(h);
-    }
-    cmsDeleteContext(context);
-    return why;
-}
+std::string profileDamage(const std::vector<uint8_t>& icc) { return lmv::profileDamage(icc.data(), icc.size()); }
 
 }  // namespace detail
 

@@ -129,6 +129,11 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     while (record != IMAGE_DESC_RECORD_TYPE) {
         if (DGifGetRecordType(gif.get(), &record) != GIF_OK) {
+            // A stray byte between records is passed over, as the tolerant readers do.
+            if (gif->Error == D_GIF_ERR_WRONG_RECORD) {
+                record = UNDEFINED_RECORD_TYPE;
+                continue;
+            }
             error = bad + gifError(gif->Error);
             return false;
         }
@@ -144,7 +149,18 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
             error = bad + gifError(gif->Error);
             return false;
         }
-        if (function == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        // The four kinds of extension there are; the tolerant readers refuse a file of another.
+        if (function != GRAPHICS_EXT_FUNC_CODE && function != COMMENT_EXT_FUNC_CODE &&
+            function != PLAINTEXT_EXT_FUNC_CODE && function != APPLICATION_EXT_FUNC_CODE) {
+            error = bad + "an extension of no kind there is (" + std::to_string(function) + ")";
+            return false;
+        }
+        // A graphic control block holds four bytes: the tolerant readers refuse a shorter one.
+        if (function == GRAPHICS_EXT_FUNC_CODE && (!block || block[0] < 4)) {
+            error = bad + "its graphic control extension is cut short";
+            return false;
+        }
+        if (function == GRAPHICS_EXT_FUNC_CODE) {
             GraphicsControlBlock gcb;
             if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
                 transparent = gcb.TransparentColor;
@@ -167,11 +183,16 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
         return false;
     }
     // A frame reaching past the logical screen widens it (as Pillow and the browsers show it), rather
-    // than being cut to it.
+    // than being cut to it. A small frame placed far off widens it past what the file holds: up to
+    // 2^24 pixels (a screen of 4096 x 4096) that is taken, beyond it the offset is no photograph's.
     const int w = std::max(gif->SWidth > 0 ? gif->SWidth : 0, desc.Left + desc.Width);
     const int h = std::max(gif->SHeight > 0 ? gif->SHeight : 0, desc.Top + desc.Height);
-    if (desc.Width <= 0 || desc.Height <= 0 || !plausibleSize(uint64_t(desc.Width), uint64_t(desc.Height), kLzwBytesPerByte, fileSize) ||
-        !plausibleSize(uint64_t(w), uint64_t(h), kLzwBytesPerByte, fileSize)) {
+    constexpr uint64_t kWidenedAtMost = uint64_t(1) << 24;
+    const bool screenHeld = gif->SWidth <= 0 || gif->SHeight <= 0 ||
+                            plausibleSize(uint64_t(gif->SWidth), uint64_t(gif->SHeight), kLzwBytesPerByte, fileSize);
+    if (desc.Width <= 0 || desc.Height <= 0 ||
+        !plausibleSize(uint64_t(desc.Width), uint64_t(desc.Height), kLzwBytesPerByte, fileSize) || !screenHeld ||
+        (!plausibleSize(uint64_t(w), uint64_t(h), kLzwBytesPerByte, fileSize) && uint64_t(w) * uint64_t(h) > kWidenedAtMost)) {
         error = bad + "the header claims " + std::to_string(w) + " x " + std::to_string(h) +
                 " pixels, more than the file can hold";
         return false;

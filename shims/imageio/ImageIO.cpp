@@ -123,13 +123,14 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
     case FileType::Gif: ok = detail::readGif(path, out, info, error); break;
     default: error = "'" + path + "' is not a JPEG, PNG, TIFF, BMP or GIF file"; break;
     }
-    // The profile and the EXIF data change the result as the pixels do (the JPEG reader checks
-    // its own, in whichever way it is read).
-    if (ok && info.type != FileType::Jpeg)
+    // The profile and the EXIF data change the result as the pixels do (the JPEG and TIFF readers
+    // check their own: the one in whichever way it is read, the other passing over its pixel data).
+    if (ok && info.type != FileType::Jpeg && info.type != FileType::Tiff)
         ok = detail::metadataWhole(path, info, error);
     if (!ok) {
         out = Image();
         info.iccProfile.clear();
+        info.leftOut.clear();
     } else
         error.clear();
     return ok;

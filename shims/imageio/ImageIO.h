@@ -104,6 +104,10 @@ struct SourceInfo {
     ColorModel model = ColorModel::Rgb;
     bool hasAlpha = false;            // a real alpha channel (not padding)
     std::vector<uint8_t> iccProfile;  // the embedded profile, empty when none
+    // What was left out of a photograph read whole, in one line (damage in a part that carries
+    // neither pixels, orientation nor colour: a text, a background colour, bytes after its end);
+    // empty when nothing was.
+    std::string leftOut;
 };
 
 // EXIF metadata to carry into a written file: the Exif, IPTC and XMP data of `fromPath`

@@ -1,5 +1,10 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +16,10 @@
 #include <stdexcept>
 
 #include "Codecs.h"
-#include "lmv/ExifSegment.h"
+#include "lmv/JpegSegments.h"
+#include "lmv/TiffEntries.h"
+#include "lmv/RegularFile.h"
+#include "lmv/TiffTags.h"
 
 namespace lmv::imageio {
 
@@ -25,28 +33,40 @@ void forgetCustomNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
 // What exiv2 says while this thread reads a file's metadata for exifDamage; elsewhere its words
 // go nowhere (it has one handler for the process).
 thread_local std::string* t_exivSaid = nullptr;
+// What it says of the XMP packet, kept apart: the packet carries neither pixels, orientation nor
+// colour, and a photograph whose packet is damaged is read without it.
+thread_local std::string* t_exivXmp = nullptr;
+
+// What exiv2 says of the XMP packet it decodes.
+bool xmpWord(const std::string& said)
+{
+    return said.find("XMP Toolkit error") != std::string::npos || said.find("decode XMP") != std::string::npos;
+}
 
 void keepExivWord(int level, const char* text)
 {
-    if (!t_exivSaid || !t_exivSaid->empty() || level < Exiv2::LogMsg::warn || !text)
+    if (!t_exivSaid || level < Exiv2::LogMsg::warn || !text)
         return;
-    // A writer's private tag (0x8000 and up) of a type exiv2 does not know: left as bytes.
+    // A writer's private tag (lmv/TiffTags.h) of a type exiv2 does not know: left as bytes.
     unsigned tag = 0;
     const char* entry = std::strstr(text, "entry 0x");
     if (entry && std::strstr(text, "has unknown Exif (TIFF) type") && std::sscanf(entry, "entry 0x%x", &tag) == 1 &&
-        tag >= 0x8000)
+        lmv::tiffTagPrivate(tag))
         return;
     // Called from exiv2's destructors: nothing may leave it, memory running short included.
+    std::string* into = t_exivSaid;
     try {
         size_t n = std::strlen(text);
         while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
             --n;
-        t_exivSaid->assign(text, n);
-        if (n == 0)
-            *t_exivSaid = "a warning";
+        const std::string word = n == 0 ? std::string("a warning") : std::string(text, n);
+        if (t_exivXmp && xmpWord(word))
+            into = t_exivXmp;
+        if (into->empty())
+            *into = word;
     } catch (...) {
-        t_exivSaid->clear();
-        t_exivSaid->reserve(0);
+        into->clear();
+        into->reserve(0);
     }
 }
 
@@ -158,70 +178,246 @@ bool readMetadata(const std::string& path, Metadata& out)
     }
 }
 
-std::string exifDamage(const std::string& path) { return detail::exifDamage(path); }
+std::string exifDamage(const std::string& path) { return detail::exifDamage(path, {}, nullptr); }
 
 namespace detail {
 
 namespace {
 
-// An APP1 segment meant as EXIF whose identifier is damaged (lmv/ExifSegment.h), before the
-// scan; empty when there is none.
-std::string exifIdentifierDamage(const std::string& bytes)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    size_t at = 2;
-    while (at + 4 <= n && b[at] == 0xFF) {
-        const unsigned marker = b[at + 1];
-        if (marker == 0xFF) {  // fill bytes
-            ++at;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
-        if (length < 2 || at + 2 + length > n)
-            break;  // the decode says why
-        if (marker == 0xE1 && lmv::exifIdentifierOf(b + at + 4, length - 2) == lmv::ExifIdentifier::Damaged)
-            return lmv::exifIdentifierDamage();
-        at += 2 + length;
+}  // namespace
+
+namespace {
+
+// The bytes exiv2 reads of a file for its verdict, read once, without the pixel data the decode
+// has already read: the headers of a JPEG up to its first scan (exiv2 reads no further), a TIFF
+// whole but for its strips and tiles (left as pages of zeros never touched: exiv2 reads only the
+// directories and the values they point at, and checks the strips' places, not their bytes).
+class MetadataBytes {
+public:
+    MetadataBytes() = default;
+    MetadataBytes(const MetadataBytes&) = delete;
+    MetadataBytes& operator=(const MetadataBytes&) = delete;
+    ~MetadataBytes()
+    {
+        if (map_)
+            munmap(map_, mapSize_);
+        if (fd_ >= 0)
+            close(fd_);
     }
-    return std::string();
+    const uint8_t* data() const
+    {
+        return map_ ? static_cast<const uint8_t*>(map_) : reinterpret_cast<const uint8_t*>(held_.data());
+    }
+    size_t size() const { return map_ ? size_ : held_.size(); }
+
+    bool open(const std::string& path)
+    {
+        fd_ = lmv::openRegularFile(path.c_str());
+        struct stat st;
+        if (fd_ < 0 || fstat(fd_, &st) != 0)
+            return false;
+        fileSize_ = uint64_t(st.st_size);
+        return true;
+    }
+
+    // Bytes [0, to) of the file held, or as many as it has; false when a read fails.
+    bool holdTo(size_t to)
+    {
+        to = size_t(std::min<uint64_t>(to, fileSize_));
+        while (held_.size() < to) {
+            const size_t at = held_.size();
+            held_.resize(std::max(to, std::min<size_t>(size_t(fileSize_), at + (64 << 10))));
+            const ssize_t got = pread(fd_, &held_[at], held_.size() - at, off_t(at));
+            if (got <= 0) {
+                held_.resize(at);
+                return false;
+            }
+            held_.resize(at + size_t(got));
+        }
+        return true;
+    }
+
+    // A JPEG's bytes up to its first scan header, as exiv2 walks its markers (over the bytes
+    // between segments, over fill bytes), and a little past it; the whole file where the walk
+    // does not come to a scan.
+    bool holdJpegHeaders()
+    {
+        size_t at = 2;
+        const auto byteAt = [&](size_t k, int& c) {
+            if (k >= held_.size() && !holdTo(k + 1))
+                return false;
+            if (k >= held_.size())
+                return false;
+            c = uint8_t(held_[k]);
+            return true;
+        };
+        for (;;) {
+            int c = 0;
+            while (byteAt(at, c) && c != 0xFF)
+                ++at;
+            if (at >= held_.size())
+                return holdTo(size_t(fileSize_));
+            ++at;
+            while (byteAt(at, c) && c == 0xFF)
+                ++at;
+            if (at >= held_.size())
+                return holdTo(size_t(fileSize_));
+            ++at;
+            if (c == 0xDA || c == 0xD9)
+                return holdTo(at + 64);
+            int hi = 0, lo = 0;
+            if (!byteAt(at, hi) || !byteAt(at + 1, lo))
+                return holdTo(size_t(fileSize_));
+            const size_t length = size_t(hi) << 8 | size_t(lo);
+            if (length < 2)
+                return holdTo(size_t(fileSize_));
+            at += length;
+        }
+    }
+
+    // The whole file in a map of fresh pages, but for the bytes inside `skipped`: the pages that
+    // hold none of the rest are never touched.
+    bool holdAllBut(const ByteRanges& skipped)
+    {
+        if (skipped.empty())
+            return holdTo(size_t(fileSize_));
+        size_ = size_t(fileSize_);
+        mapSize_ = std::max<size_t>(size_, 1);
+        map_ = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map_ == MAP_FAILED) {
+            map_ = nullptr;
+            throw std::bad_alloc();
+        }
+        ByteRanges pieces(skipped);
+        std::sort(pieces.begin(), pieces.end());
+        auto* to = static_cast<uint8_t*>(map_);
+        uint64_t at = 0;
+        const auto readTo = [&](uint64_t end) {
+            while (at < end) {
+                const ssize_t got = pread(fd_, to + at, size_t(std::min<uint64_t>(end - at, 1 << 20)), off_t(at));
+                if (got <= 0)
+                    return false;
+                at += uint64_t(got);
+            }
+            return true;
+        };
+        for (const auto& r : pieces) {
+            const uint64_t from = std::max(r.first, at), until = std::min<uint64_t>(r.second, fileSize_);
+            if (from >= until)
+                continue;
+            if (!readTo(from))
+                return false;
+            at = until;
+        }
+        return readTo(fileSize_);
+    }
+
+private:
+    int fd_ = -1;
+    uint64_t fileSize_ = 0;
+    std::string held_;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0, size_ = 0;
+};
+
+// Why the eXIf chunk of a PNG is damaged as exiv2 decodes it, empty when it is whole or there is
+// none: it carries the photograph's orientation. The chunks are walked from the file, read once.
+std::string pngExifDamage(MetadataBytes& file)
+{
+    size_t at = 8;
+    for (;;) {
+        if (!file.holdTo(at + 8) || file.size() < at + 8)
+            return std::string();  // the decode said how the file ends
+        const uint8_t* c = file.data() + at;
+        const size_t length = size_t(c[0]) << 24 | size_t(c[1]) << 16 | size_t(c[2]) << 8 | c[3];
+        if (std::memcmp(c + 4, "IEND", 4) == 0 || std::memcmp(c + 4, "IDAT", 4) == 0)
+            return std::string();  // eXIf comes before the pixels
+        if (std::memcmp(c + 4, "eXIf", 4) == 0) {
+            if (!file.holdTo(at + 8 + length) || file.size() < at + 8 + length)
+                return std::string();
+            const uint8_t* d = file.data() + at + 8;
+            if (length < 8 || !(std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
+                return "its eXIf chunk does not begin with a TIFF header";
+            const std::string entries = lmv::tiffEntriesDamage(d, length);
+            if (!entries.empty())
+                return "its EXIF data are damaged: " + entries;
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, d, uint32_t(length));
+            return std::string();  // what exiv2 said is kept by its handler
+        }
+        at += 12 + length;
+    }
+}
+
+// A whole profile of another colour space than the pixels' (a GRAY one with RGB pixels) is no
+// profile of them: they are read as sRGB, and that is said. Empty when the profile fits.
+std::string profileMisfit(const SourceInfo& info)
+{
+    const std::vector<uint8_t>& icc = info.iccProfile;
+    if (icc.size() < 132)
+        return std::string();
+    const std::string space(reinterpret_cast<const char*>(icc.data()) + 16, 4);
+    const char* pixels = info.model == ColorModel::Grey ? "GRAY" : info.model == ColorModel::Cmyk ? "CMYK" : "RGB ";
+    // An RGB profile is used as it is (the readers give every picture as RGB).
+    if (space == pixels || space == "RGB ")
+        return std::string();
+    std::string shown;
+    for (char c : space)
+        if (c > 0x20 && c < 0x7F)
+            shown += c;
+    std::string named(pixels);
+    if (named.back() == ' ')
+        named.pop_back();
+    return "its colour profile (of the " + (shown.empty() ? std::string("unknown") : shown) +
+           " space) does not fit its " + named + " pixels: they were read as sRGB";
 }
 
 }  // namespace
 
-std::string exifDamage(const std::string& path)
+std::string exifDamage(const std::string& path, const ByteRanges& pixels, std::string* leftOut)
 {
     const FileType type = sniffFileType(path);
-    // A PNG's chunks are judged by the PNG reader (exiv2 gives up on text that inflates past
-    // 128 KiB, which editors write); BMP and GIF hold no EXIF data.
-    if (type != FileType::Jpeg && type != FileType::Tiff)
+    // BMP and GIF hold no EXIF data; a PNG's text chunks are judged by the PNG reader (exiv2
+    // gives up on text that inflates past 128 KiB, which editors write), its eXIf chunk here.
+    if (type != FileType::Jpeg && type != FileType::Tiff && type != FileType::Png)
         return std::string();
-    std::string said;
+    std::string said, xmp;
     struct Listening {
-        explicit Listening(std::string* into) { t_exivSaid = into; }
-        ~Listening() { t_exivSaid = nullptr; }
-    } listening(&said);
+        Listening(std::string* into, std::string* xmp)
+        {
+            t_exivSaid = into;
+            t_exivXmp = xmp;
+        }
+        ~Listening()
+        {
+            t_exivSaid = nullptr;
+            t_exivXmp = nullptr;
+        }
+    } listening(&said, &xmp);
     try {
         initialiseOnce();
         forgetAtExit();
-        std::string bytes;
-        if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
+        MetadataBytes bytes;
+        if (!bytes.open(path))
             return std::string();  // the decode said why
-        if (type == FileType::Jpeg) {
-            const std::string id = exifIdentifierDamage(bytes);
-            if (!id.empty())
-                return id;
+        if (type == FileType::Png) {
+            const std::string why = pngExifDamage(bytes);
+            if (!why.empty())
+                return why;
+        } else {
+            const bool held = type == FileType::Jpeg ? bytes.holdJpegHeaders() : bytes.holdAllBut(pixels);
+            if (!held || bytes.size() == 0)
+                return std::string();  // the decode said why
+            // The segments and the directories' entries, as every reader judges them.
+            const std::string structure = type == FileType::Jpeg ? lmv::jpegSegmentsDamage(bytes.data(), bytes.size())
+                                                                 : lmv::tiffEntriesDamage(bytes.data(), bytes.size());
+            if (!structure.empty())
+                return structure;
+            auto image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+            if (!image.get())
+                return std::string();
+            image->readMetadata();
         }
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
-        if (!image.get())
-            return std::string();
-        image->readMetadata();
     } catch (const std::bad_alloc&) {
         return "out of memory reading its metadata";
     } catch (const std::exception& e) {
@@ -230,16 +426,24 @@ std::string exifDamage(const std::string& path)
     } catch (...) {
         return "out of memory reading its metadata";
     }
+    if (leftOut && !xmp.empty())
+        *leftOut = "its XMP packet was left out (exiv2: " + xmp + ")";
     return said.empty() ? std::string() : "its metadata are damaged (exiv2: " + said + ")";
 }
 
-bool metadataWhole(const std::string& path, const SourceInfo& info, std::string& error)
+bool metadataWhole(const std::string& path, SourceInfo& info, std::string& error, const ByteRanges& pixels)
 {
     std::string why = profileDamage(info.iccProfile);
+    std::string leftOut;
     if (why.empty())
-        why = exifDamage(path);
-    if (why.empty())
+        why = exifDamage(path, pixels, &leftOut);
+    if (why.empty()) {
+        if (info.leftOut.empty())
+            info.leftOut = leftOut;
+        if (info.leftOut.empty())
+            info.leftOut = profileMisfit(info);
         return true;
+    }
     const char* const kinds[] = {"", "JPEG", "PNG", "TIFF", "BMP", "GIF"};
     const int t = int(sniffFileType(path));
     error = "'" + path + "' is not a readable " + std::string(t >= 1 && t <= 5 ? kinds[t] : "image") + " file: " + why;

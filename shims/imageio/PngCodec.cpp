@@ -51,7 +51,20 @@ struct PngSource {
         std::vector<uint8_t> bytes;
     };
     std::vector<Held> profiles;
+    std::string leftOut;  // the first damaged chunk that carries nothing of the picture
 };
+
+// Chunks that carry neither pixels, orientation nor colour: one libpng finds damaged is left out
+// and the photograph read.
+bool chunkOutsideThePicture(const char* message)
+{
+    static const char* const kChunks[] = {"bKGD", "tEXt", "zTXt", "iTXt", "tIME", "pHYs",
+                                          "hIST", "sPLT", "oFFs", "pCAL", "sCAL"};
+    for (const char* c : kChunks)
+        if (std::strncmp(message, c, 4) == 0 && message[4] == ':')
+            return true;
+    return false;
+}
 
 // Warnings of data libpng could not read: a CRC that does not match, a zlib stream that does not
 // inflate (libpng goes on without the chunk, or with the rows it has).
@@ -72,6 +85,22 @@ bool isDamage(const char* message)
 void onReadWarning(png_structp png, png_const_charp message)
 {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    // The profile is inflated and judged from its chunk's bytes, as every profile is; libpng's own
+    // words on it are no verdict but for a CRC that does not match.
+    if (message && std::strncmp(message, "iCCP:", 5) == 0 && !std::strstr(message, "CRC error"))
+        return;
+    if (message && chunkOutsideThePicture(message)) {
+        if (src->leftOut.empty()) {
+            // No string of the heap may throw past libpng: a note that does not fit is dropped.
+            try {
+                src->leftOut = std::string("its ") + std::string(message, 4) + " chunk was left out (" +
+                               std::string(message + 5 + (message[5] == ' ')) + ")";
+            } catch (const std::bad_alloc&) {
+                src->leftOut.clear();
+            }
+        }
+        return;
+    }
     if (src->damage.empty() && message && isDamage(message))
         src->damage = message;
 }
@@ -123,14 +152,19 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
-// Why the data of a profile chunk (its name, a zero, the method and a zlib stream) do not hold a
-// whole profile, empty when they do: zlib must end the stream cleanly, its check included, at the
-// chunk's end. `profile` is what libpng kept of it, if anything.
-std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep profile, png_uint_32 length)
+// The profile the data of a profile chunk (its name, a zero, the method and a zlib stream) hold,
+// in `profile`; or why they hold no whole one: zlib must end the stream cleanly, its check
+// included, at the chunk's end. The profile is taken from the chunk, not from libpng: libpng
+// leaves out a profile whose space does not fit the pixels or whose header claims another size,
+// where the other formats' readers take it and judge it as every profile is judged.
+std::string inflatedProfile(const std::vector<uint8_t>& chunk, std::vector<uint8_t>& profile)
 {
+    profile.clear();
     const auto name = std::find(chunk.begin(), chunk.end(), uint8_t(0));
     if (name == chunk.end() || chunk.end() - name < 2)
         return "its colour profile chunk is cut short";
+    if (name[1] != PNG_COMPRESSION_TYPE_BASE)
+        return "its colour profile chunk names an unknown compression method (" + std::to_string(int(name[1])) + ")";
     const size_t start = size_t(name - chunk.begin()) + 2;
     std::vector<uint8_t> out(64 * 1024);  // before zlib's state: a failure leaves nothing to free
     z_stream z{};
@@ -138,37 +172,42 @@ std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep pro
         return "out of memory";
     z.next_in = const_cast<Bytef*>(chunk.data() + start);
     z.avail_in = uInt(chunk.size() - start);
-    size_t made = 0;
-    bool same = true;
     int ret = Z_OK;
-    while (ret == Z_OK) {
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        ret = inflate(&z, Z_NO_FLUSH);
-        const size_t n = out.size() - z.avail_out;
-        if (profile)
-            same = same && made + n <= length && std::memcmp(out.data(), profile + made, n) == 0;
-        made += n;
-        if (made > (profile ? length : kMaxChunkBytes))
-            break;  // more than the profile holds: not taken
-        if (ret == Z_BUF_ERROR && z.avail_in == 0)
-            break;  // the stream goes on past the chunk
-        if (ret == Z_OK && n == 0 && z.avail_in == 0)
-            break;
+    bool tooLarge = false;
+    try {
+        while (ret == Z_OK) {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            ret = inflate(&z, Z_NO_FLUSH);
+            const size_t n = out.size() - z.avail_out;
+            if (profile.size() + n > kMaxChunkBytes) {
+                tooLarge = true;
+                break;
+            }
+            profile.insert(profile.end(), out.data(), out.data() + n);
+            if (ret == Z_BUF_ERROR && z.avail_in == 0)
+                break;  // the stream goes on past the chunk
+            if (ret == Z_OK && n == 0 && z.avail_in == 0)
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        inflateEnd(&z);
+        throw;
     }
     const char* const zlib = z.msg ? z.msg : "";  // zlib's own texts: they outlive its state
     const uInt left = z.avail_in;
     inflateEnd(&z);
-    if (made > (profile ? length : kMaxChunkBytes))
-        return "its colour profile's compressed data are damaged (they give more than the profile holds)";
-    if (ret != Z_STREAM_END)
-        return "its colour profile's compressed data are damaged (" +
-               (*zlib ? std::string(zlib) : std::string("they end before the profile does")) + ")";
-    if (left > 0)
-        return "its colour profile's compressed data are damaged (data follow their end)";
-    if (profile && (!same || made != length))
-        return "its colour profile's compressed data are damaged (they do not give the profile read)";
-    return std::string();
+    std::string why;
+    if (tooLarge)
+        why = "its colour profile's compressed data are damaged (they give more than a profile holds)";
+    else if (ret != Z_STREAM_END)
+        why = "its colour profile's compressed data are damaged (" +
+              (*zlib ? std::string(zlib) : std::string("they end before the profile does")) + ")";
+    else if (left > 0)
+        why = "its colour profile's compressed data are damaged (data follow their end)";
+    if (!why.empty())
+        profile.clear();
+    return why;
 }
 
 // Turns the rows of palette indexes read into `out` (one byte a pixel at the start of each row)
@@ -270,42 +309,27 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
                   : colorType == PNG_COLOR_TYPE_PALETTE   ? ColorModel::Indexed
                                                           : ColorModel::Rgb;
     sinfo.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    {
-        png_charp name = nullptr;
-        int compression = 0;
-        png_bytep profile = nullptr;
-        png_uint_32 length = 0;
-        const bool kept = png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0;
-        for (const PngSource::Held& held : source.profiles) {
-            std::string why;
-            try {
-                why = profileDamage(held.bytes, kept && &held == &source.profiles.front() ? profile : nullptr,
-                                    kept ? length : 0);
-            } catch (const std::bad_alloc&) {
-                // Passed on, with the file closed and libpng's state freed.
-                png_destroy_read_struct(&png, &info, nullptr);
-                // Read only: closing it loses nothing.
-                (void)fclose(f);
-                throw;
-            }
-            if (!why.empty()) {
-                png_destroy_read_struct(&png, &info, nullptr);
-                // Read only: closing it loses nothing.
-                (void)fclose(f);
-                error = "'" + path + "' is not a readable PNG file: " + why;
-                return false;
-            }
+    for (const PngSource::Held& held : source.profiles) {
+        std::string why;
+        std::vector<uint8_t> profile;
+        try {
+            why = inflatedProfile(held.bytes, profile);
+            // The first profile is the file's (as libpng reads it); the others are judged only.
+            if (why.empty() && &held == &source.profiles.front())
+                sinfo.iccProfile.swap(profile);
+        } catch (const std::bad_alloc&) {
+            // Passed on, with the file closed and libpng's state freed.
+            png_destroy_read_struct(&png, &info, nullptr);
+            // Read only: closing it loses nothing.
+            (void)fclose(f);
+            throw;
         }
-        if (kept) {
-            try {
-                sinfo.iccProfile.assign(profile, profile + length);
-            } catch (const std::bad_alloc&) {
-                // Passed on, with the file closed and libpng's state freed.
-                png_destroy_read_struct(&png, &info, nullptr);
-                // Read only: closing it loses nothing.
-                (void)fclose(f);
-                throw;
-            }
+        if (!why.empty()) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            // Read only: closing it loses nothing.
+            (void)fclose(f);
+            error = "'" + path + "' is not a readable PNG file: " + why;
+            return false;
         }
     }
     // A palette image is read as its indexes, one byte each, and looked up here: libpng gives an
@@ -351,15 +375,17 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_destroy_read_struct(&png, &info, nullptr);
     // Read only: closing it loses nothing.
     (void)fclose(f);
-    // The file ends with its end chunk: bytes after it are no part of a PNG file (pngcheck
-    // refuses them).
-    if (source.damage.empty() && source.at < source.size)
-        source.damage = std::to_string(source.size - source.at) + " bytes follow its end chunk";
     if (!source.damage.empty()) {
         out = Image();
         error = "'" + path + "' is not a readable PNG file: " + source.damage;
         return false;
     }
+    // Bytes after the end chunk are no part of the picture: left out, and said.
+    if (source.leftOut.empty() && source.at < source.size)
+        source.leftOut = source.size - source.at == 1 ? std::string("1 byte after its end chunk was left out")
+                                                      : std::to_string(source.size - source.at) +
+                                                            " bytes after its end chunk were left out";
+    sinfo.leftOut = source.leftOut;
     return true;
 }
 

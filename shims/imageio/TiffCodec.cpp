@@ -229,12 +229,29 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
                 " samples)";
         return false;
     }
+    // The pixel data just read: the metadata's read passes over them.
+    ByteRanges pixels;
+    try {
+        for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); ok && i < n; ++i) {
+            const uint64_t at = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+            if (!pixels.empty() && pixels.back().second == at)
+                pixels.back().second = at + bytes;
+            else
+                pixels.emplace_back(at, at + bytes);
+        }
+    } catch (const std::bad_alloc&) {
+        pixels.clear();  // read again whole
+    }
     TIFFClose(tif);
     // A call may succeed past data libtiff could not read (a strip's codec said so and gave
     // what it had): the read fails all the same.
     if (!ok || !messages.error.empty()) {
         out = Image();
         error = "'" + path + "' is not a readable TIFF file: " + reason();
+        return false;
+    }
+    if (!metadataWhole(path, info, error, pixels)) {
+        out = Image();
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include <tiffio.h>
 
 #include "JpegDamage.h"
+#include "lmv/TiffTags.h"
 
 namespace lmv::tiffdamage {
 
@@ -143,10 +144,13 @@ inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
             return std::string();
         const uint32_t tag = uint32_t(number(e, 2)), type = uint32_t(number(e + 2, 2));
         const uint64_t count = number(e + 4, big ? 8 : 4);
-        const uint64_t unit = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
-        if (unit == 0 || tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS ||
+        const uint64_t known = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
+        if (tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS ||
             tag == TIFFTAG_TILEBYTECOUNTS)
             continue;
+        // An entry of a type that does not exist is looked at as bytes: a profile whose entry's
+        // tag and type were overwritten is still there.
+        const uint64_t unit = known ? known : 1;
         const uint64_t at = number(e + (big ? 12 : 8), inlineBytes);
         if (count <= inlineBytes / unit)
             continue;  // held in the entry
@@ -163,7 +167,7 @@ inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
             if (profile)
                 return "a colour profile is stored under tag " + std::to_string(tag) + ", not as its ICC Profile";
         }
-        if (count > size / unit || at > size || count * unit > size - at) {
+        if (known && (count > size / unit || at > size || count * unit > size - at)) {
             const TIFFField* field = TIFFFindField(tif, tag, TIFF_ANY);
             const std::string name =
                 field && TIFFFieldName(field) ? TIFFFieldName(field) : "Tag " + std::to_string(tag);
@@ -206,14 +210,14 @@ inline std::string withModule(const char* module, const char* text)
 }
 
 // Whether an error tells of damaged data: all do but libtiff's note that it leaves the value of a
-// private tag (32768 and up) it does not know, of undefined type, unread (a writer's own, in many
-// a valid file).
+// writer's private tag (lmv/TiffTags.h) of a type it does not know unread (a writer's own, in many
+// a valid file). A tag a standard defines in a type that does not exist is a damaged entry.
 inline bool errorIsDamage(const char* text)
 {
     const char* at = std::strstr(text, "custom tag ");
     unsigned tag = 0;
     return !(std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read") && at &&
-             std::sscanf(at, "custom tag %u", &tag) == 1 && tag >= 32768);
+             std::sscanf(at, "custom tag %u", &tag) == 1 && lmv::tiffTagPrivate(tag));
 }
 
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)

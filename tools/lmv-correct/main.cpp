@@ -227,6 +227,9 @@ int main(int argc, char** argv)
     io::SourceInfo source;
     if (!io::readImage(o.input, image, source, error))
         return fail(error);
+    // A part of the file that carries nothing of the picture, damaged: read without it, and said.
+    if (!source.leftOut.empty())
+        fprintf(stderr, "lmv-correct: %s\n", lmv::printableText("'" + o.input + "': " + source.leftOut).c_str());
     // The engine works in sRGB, as the platform does: pixels in another embedded profile (the
     // ProPhoto RGB of a development, say) would otherwise be corrected with shifted hues. A
     // profile that cannot be used leaves them read as sRGB, as the platform leaves them.

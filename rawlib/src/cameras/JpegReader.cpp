@@ -46,6 +46,7 @@ bool JpegReader::loadSegments()
     if (!m_loaded && m_files.isEmpty()) {
         m_exif = s.exif;
         m_exifIdentifierDamaged = s.exifIdentifierDamaged;
+        m_damage = s.damage;
     }
     m_loaded = true;
     if (!s.valid)
@@ -172,6 +173,14 @@ int JpegReader::readExif(ICameraImageExifList* list)
             list->setExifDamage(QStringLiteral("its EXIF data are damaged: ") + damage);
             return 0;
         }
+    }
+    // One verdict on the file in every program: what the image layer refuses before it decodes
+    // is refused here.
+    if (!m_damage.isEmpty()) {
+        list->setExifDamage(m_damage);
+        return 0;
+    }
+    if (!m_exif.isEmpty()) {
         const bool common = m_engine->readCommonExif(list);
         releaseClosedFiles();
         if (!common)

@@ -43,6 +43,7 @@ private:
     bool m_loaded = false;
     QByteArray m_exif;     // the APP1 TIFF structure; memory files read it in place
     bool m_exifIdentifierDamaged = false; // an APP1 meant as EXIF names itself wrongly
+    QString m_damage; // why the file is damaged as every reader judges it (RenderedImageSupport::JpegSegments)
     QVector<long> m_files; // memory files opened over it
     QByteArray m_iptc;
     int m_frameWidth = -1; // -1 until the header was read, 0 when it could not be

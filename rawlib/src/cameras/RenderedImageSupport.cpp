@@ -6,6 +6,9 @@
 #include "CameraReader/ICameraReaderEngine.h"
 #include "TIFF/Tiffer/Tiffer.h"
 #include "lmv/ExifSegment.h"
+#include "lmv/JpegSegments.h"
+#include "lmv/ProfileDamage.h"
+#include "lmv/TiffEntries.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -145,10 +148,28 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
     QMap<int, QByteArray> iccChunks;
     int iccCount = 0;
     qint64 at = 2;
+    // The headers judged as the image layer judges them, once walked: up to the scan, or to the
+    // end of the file where a segment runs past it.
+    const auto judged = [&](qint64 to) {
+        QByteArray headers;
+        if (readAt(0, std::min(to, size), headers)) {
+            const std::string why = lmv::jpegSegmentsDamage(reinterpret_cast<const uint8_t*>(headers.constData()),
+                                                            size_t(headers.size()));
+            if (!why.empty())
+                s.damage = QString::fromStdString(why);
+        }
+        if (s.damage.isEmpty() && !s.icc.isEmpty()) {
+            const std::string why =
+                lmv::profileDamage(reinterpret_cast<const uint8_t*>(s.icc.constData()), size_t(s.icc.size()));
+            if (!why.empty())
+                s.damage = QString::fromStdString(why);
+        }
+        return s;
+    };
     for (int n = 0; n < kMaxSegments; ++n) {
         QByteArray marker;
         if (!readAt(at, 4, marker) || uchar(marker[0]) != 0xFF)
-            return s;
+            return size - at <= 65539 ? judged(size) : s;
         if (uchar(marker[1]) == 0xFF) {  // a fill byte before the marker
             ++at;
             continue;
@@ -163,7 +184,7 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
             return s;
         QByteArray body;
         if (!readAt(at + 4, length - 2, body))
-            return s;
+            return judged(size);
         const lmv::ExifIdentifier id =
             code == 0xE1 ? lmv::exifIdentifierOf(reinterpret_cast<const unsigned char*>(body.constData()), size_t(body.size()))
                          : lmv::ExifIdentifier::Other;
@@ -188,7 +209,24 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
     if (iccCount > 0 && iccChunks.size() == iccCount)
         for (const QByteArray& chunk : iccChunks)
             s.icc += chunk;
-    return s;
+    return s.valid ? judged(at + 2) : s;
+}
+
+QString RenderedImageSupport::renderedTiffDamage(QIODevice& device, const QByteArray& icc)
+{
+    const qint64 size = device.size();
+    const std::string entries = lmv::tiffEntriesDamageOf(uint64_t(size > 0 ? size : 0), [&](uint64_t at, size_t n, uint8_t* out) {
+        return at <= uint64_t(size) && n <= uint64_t(size) - at && device.seek(qint64(at)) &&
+               device.read(reinterpret_cast<char*>(out), qint64(n)) == qint64(n);
+    });
+    if (!entries.empty())
+        return QString::fromStdString(entries);
+    if (!icc.isEmpty()) {
+        const std::string why = lmv::profileDamage(reinterpret_cast<const uint8_t*>(icc.constData()), size_t(icc.size()));
+        if (!why.empty())
+            return QString::fromStdString(why);
+    }
+    return QString();
 }
 
 bool RenderedImageSupport::exifThumbnail(QIODevice& device, qint64& offset, qint64& length)

@@ -42,10 +42,18 @@ struct JpegSegments
     QByteArray iptc;
     bool exifIdentifierDamaged = false; // an APP1 meant as EXIF names itself wrongly
     bool valid = false;   // the file starts as a JPEG and its segments up to the scan are whole
+    // Why its segments, their profile or EXIF directories are damaged as every reader of the
+    // suite judges them (lmv/JpegSegments.h, lmv/ProfileDamage.h); empty when they are not.
+    QString damage;
 };
 
 // Reads the marker segments before the first scan; every length is checked against the file.
 JpegSegments readJpegSegments(QIODevice& device);
+
+// Why the TIFF file `device` is damaged in its directories' entries or its colour profile `icc`
+// as every reader of the suite judges them (lmv/TiffEntries.h, lmv/ProfileDamage.h); empty when
+// it is not.
+QString renderedTiffDamage(QIODevice& device, const QByteArray& icc);
 
 // The JPEG thumbnail of an EXIF or TIFF structure (its second directory): offset within the
 // structure and length, both checked against its size. False when there is none.

@@ -1,7 +1,9 @@
 #include "cameras/TiffReader.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "cameras/RenderedImageSupport.h"
+#include "../../../shims/imageio/TiffDamage.h"
 
 #include <QFile>
 
@@ -27,8 +29,25 @@ int TiffReader::readExif(ICameraImageExifList* list)
         m_engine->setEmbeddedXMP(QByteArray(static_cast<const char*>(data), int(count)));
     count = 0;
     data = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &count, &data) && data && count > 0) {
-        const QByteArray icc(static_cast<const char*>(data), int(count));
+    QByteArray icc;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &count, &data) && data && count > 0)
+        icc = QByteArray(static_cast<const char*>(data), int(count));
+    {
+        // One verdict on the file in every program: what the image layer refuses before it
+        // decodes (its entries, a profile stored under another tag, a damaged profile) is refused.
+        std::string outside = lmv::tiffdamage::dataOutsideTheFile(tif.get(), false);
+        QString why = QString::fromStdString(outside);
+        std::unique_ptr<QFile> file(m_engine->openFile());
+        if (why.isEmpty() && file)
+            why = RenderedImageSupport::renderedTiffDamage(*file, icc);
+        if (!why.isEmpty()) {
+            // What the EXIF reading found first is told first.
+            if (list->exifDamage().isEmpty())
+                list->setExifDamage(why);
+            return 0;
+        }
+    }
+    if (!icc.isEmpty()) {
         if (m_engine->isValidIccProfile(icc)) {
             m_engine->setProfileData(icc);
             m_engine->setProfileName(BString(RenderedImageSupport::profileName(icc)));

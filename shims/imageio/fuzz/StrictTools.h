@@ -14,8 +14,11 @@
 // with a test that the file reads as its undamaged twin does:
 //   - zero bytes of a camera's padding before a JPEG's end marker (up to 16, the file without them
 //     decoding to the same pixels);
-//   - libtiff's and exiv2's notes on a writer's private tag (32768 and up, its data not a colour
-//     profile) of a type they do not know;
+//   - libtiff's and exiv2's notes on a writer's private tag (32768 and up and defined by no
+//     standard the suite reads, its data not a colour profile) of a type they do not know;
+//   - damage in a part that carries neither pixels, orientation nor colour (exiv2's words on the
+//     XMP packet; a PNG's text, background colour or bytes after its end chunk: the file without
+//     them is judged);
 //   - libtiff's note on every old-style JPEG file that the scheme is deprecated.
 // Header-only; needs the programs (scripts/install-deps.sh installs them), lcms2, and the
 // libraries StrictDecode.h needs.
@@ -594,7 +597,77 @@ private:
             std::sscanf(undefined, "custom tag %u", &tag);
         if (tag < 32768)
             return false;
+        // A tag a standard defines, of a type that does not exist, is a damaged entry.
+        if (undefined && !privateTag(tag))
+            return false;
         return !tagHoldsProfile(d, tag);
+    }
+
+    // The TIFF stream of a file's EXIF data: the file itself (TIFF), its APP1 segment's (JPEG), its
+    // eXIf chunk's (PNG); empty when there is none.
+    static Bytes exifStream(const Bytes& d)
+    {
+        if (d.size() >= 4 && (std::memcmp(d.data(), "II*\0", 4) == 0 || std::memcmp(d.data(), "MM\0*", 4) == 0))
+            return d;
+        if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG", 4) == 0) {
+            for (size_t at = 8; at + 12 <= d.size();) {
+                const size_t length = be32(&d[at]);
+                if (length > d.size() - at - 12)
+                    break;
+                if (std::memcmp(&d[at + 4], "eXIf", 4) == 0)
+                    return Bytes(d.begin() + long(at + 8), d.begin() + long(at + 8 + length));
+                at += 12 + length;
+            }
+            return Bytes();
+        }
+        for (size_t at = 2; at + 4 <= d.size() && d[at] == 0xFF;) {
+            const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
+            if (d[at + 1] == 0xDA || length < 2 || at + 2 + length > d.size())
+                break;
+            if (d[at + 1] == 0xE1 && length >= 8 && std::memcmp(&d[at + 4], "Exif\0\0", 6) == 0)
+                return Bytes(d.begin() + long(at + 10), d.begin() + long(at + 2 + length));
+            at += 2 + length;
+        }
+        return Bytes();
+    }
+
+    // Whether entry `index` of the first directory of the TIFF stream `t` is a writer's private tag
+    // in its place in the directory's ascending order (the short list: of whatever type).
+    static bool privateEntryInPlace(const Bytes& t, size_t index)
+    {
+        if (t.size() < 8)
+            return false;
+        const bool little = t[0] == 'I';
+        const auto u16 = [&](size_t a) -> uint32_t { return little ? t[a] | t[a + 1] << 8 : t[a] << 8 | t[a + 1]; };
+        const auto u32 = [&](size_t a) -> uint32_t { return little ? u16(a) | u16(a + 2) << 16 : u16(a) << 16 | u16(a + 2); };
+        const size_t ifd = u32(4);
+        if (ifd + 2 > t.size())
+            return false;
+        const size_t entries = u16(ifd);
+        if (index >= entries || ifd + 2 + 12 * entries > t.size())
+            return false;
+        const auto tagOf = [&](size_t i) { return u16(ifd + 2 + 12 * i); };
+        const unsigned tag = tagOf(index);
+        return privateTag(tag) && (index == 0 || tagOf(index - 1) < tag) && (index + 1 == entries || tagOf(index + 1) > tag);
+    }
+
+    // A writer's private tag: 32768 and up, and defined by none of TIFF 6, TIFF/EP, EXIF 2.3 and
+    // DNG 1.6 (the judge's own list of the standards' tags there).
+    static bool privateTag(unsigned tag)
+    {
+        static const unsigned kDefined[][2] = {
+            {0x828D, 0x828F}, {0x8298, 0x8298}, {0x829A, 0x829A}, {0x829D, 0x829D}, {0x83BB, 0x83BB},
+            {0x8769, 0x8769}, {0x8773, 0x8773}, {0x8822, 0x8822}, {0x8824, 0x8825}, {0x8827, 0x882B},
+            {0x8830, 0x8835}, {0x9000, 0x9000}, {0x9003, 0x9004}, {0x9101, 0x9102}, {0x9201, 0x9217},
+            {0x927C, 0x927C}, {0x9286, 0x9286}, {0x9290, 0x9292}, {0xA000, 0xA005}, {0xA20B, 0xA20C},
+            {0xA20E, 0xA210}, {0xA214, 0xA215}, {0xA217, 0xA217}, {0xA300, 0xA302}, {0xA401, 0xA40C},
+            {0xA420, 0xA420}, {0xA430, 0xA435}, {0xA500, 0xA500}, {0xC612, 0xC7B5}, {0xCD2D, 0xCD3B}};
+        if (tag < 0x8000)
+            return false;
+        for (const auto& r : kDefined)
+            if (tag >= r[0] && tag <= r[1])
+                return false;
+        return true;
     }
 
     // Whether the first directory's tag `tag` holds what reads as a colour profile ('acsp' at 36):
@@ -666,21 +739,79 @@ private:
         return Bytes();
     }
 
-    Verdict png(const std::string& path, const Bytes& d)
+    // `d` without the parts `said` finds damaged where they carry neither pixels, orientation nor
+    // colour (a text, a background colour, the bytes after the end chunk): false where it names
+    // none of them, or the chunks cannot be walked.
+    static bool withoutPartsOutsideThePicture(const Bytes& d, const std::string& said, Bytes& out)
     {
+        static const char* const kOutside[] = {"tEXt", "zTXt", "iTXt", "bKGD", "tIME", "pHYs",
+                                               "hIST", "sPLT", "oFFs", "pCAL", "sCAL"};
+        const bool after = said.find("additional data after IEND") != std::string::npos;
+        std::string drop;
+        for (const char* name : kOutside)
+            if (said.find(name) != std::string::npos)
+                drop = name;
+        if (!after && drop.empty())
+            return false;
+        out.assign(d.begin(), d.begin() + long(std::min<size_t>(8, d.size())));
+        size_t at = 8;
+        while (at + 12 <= d.size()) {
+            const size_t length = be32(&d[at]);
+            if (length > d.size() - at - 12)
+                return false;
+            const std::string name(reinterpret_cast<const char*>(&d[at + 4]), 4);
+            if (name != drop)
+                out.insert(out.end(), d.begin() + long(at), d.begin() + long(at + 12 + length));
+            at += 12 + length;
+            if (name == "IEND")
+                return after || at == d.size();
+        }
+        return false;
+    }
+
+    Verdict png(const std::string& path, const Bytes& d, int depth = 0)
+    {
+        // A damaged part that carries nothing of the picture is left out by the readers: the file
+        // without it is judged.
+        const auto without = [&](const std::string& said, Verdict& v) {
+            Bytes rest;
+            if (depth >= 12 || !withoutPartsOutsideThePicture(d, said, rest))
+                return false;
+            const std::string copy = scratch_ / ("without-" + std::to_string(depth) + ".png").c_str();
+            if (!writeAll(copy, rest.data(), rest.size()))
+                return false;
+            v = png(copy, rest, depth + 1);
+            return true;
+        };
+        Verdict v;
         const Run r = run({"pngcheck", "-q", path});
-        if (r.status != 0)
-            return Verdict{true, "pngcheck: " + firstLine(r.out + r.err)};
+        if (r.status != 0) {
+            const std::string said = firstLine(r.out + r.err);
+            // What it says (quiet, it names the file only), without the file's name (which may hold
+            // anything).
+            const Run told = run({"pngcheck", path});
+            std::string all = told.out + told.err;
+            for (size_t at; (at = all.find(path)) != std::string::npos;)
+                all.erase(at, path.size());
+            return without(all, v) ? v : Verdict{true, "pngcheck: " + said};
+        }
         Bytes icc;
         const std::string walked = strict::png::walkChunks(d.data(), d.size(), &icc);
         if (!walked.empty())
-            return Verdict{true, walked};
+            return without(walked, v) ? v : Verdict{true, walked};
         const std::string refused = profileRefused(icc);
         if (!refused.empty())
             return Verdict{true, refused};
         if (d.size() > 25 && d[25] == 3)
-            return pillow(path);
-        return Verdict();
+            v = pillow(path);
+        // The orientation an eXIf chunk gives: its EXIF data judged as a JPEG's or a TIFF's are.
+        bool exif = false;
+        for (size_t at = 8; at + 12 <= d.size() && !exif; at += 12 + be32(&d[at])) {
+            exif = std::memcmp(&d[at + 4], "eXIf", 4) == 0;
+            if (be32(&d[at]) > d.size())
+                break;
+        }
+        return exif ? withExif(v, path) : v;
     }
 
     Verdict bmp(const std::string& path, const Bytes& d)
@@ -721,7 +852,11 @@ private:
             unsigned tag = 0;
             const size_t entry = l.find("entry 0x");
             if (entry != std::string::npos && l.find("has unknown Exif (TIFF) type") != std::string::npos &&
-                std::sscanf(l.c_str() + entry, "entry 0x%x", &tag) == 1 && tag >= 0x8000)
+                std::sscanf(l.c_str() + entry, "entry 0x%x", &tag) == 1 && privateTag(tag))
+                continue;
+            // The XMP packet carries neither pixels, orientation nor colour: the readers leave a
+            // damaged one out.
+            if (l.find("XMP Toolkit error") != std::string::npos || l.find("Failed to decode XMP") != std::string::npos)
                 continue;
             if (l.find("No Exif data found") == std::string::npos && l.find("No Exif") == std::string::npos)
                 return Verdict{true, "exiv2: " + l};
@@ -730,6 +865,13 @@ private:
             exiftool_.ask("-validate\n-warning\n-error\n-EXIF:Orientation\n-a\n-s\n-m\n" + path + "\n-execute\n");
         bool exiftoolTurns = false;
         for (const std::string& l : lines(said)) {
+            // The short list: a writer's private tag of a type exiftool does not know.
+            unsigned format = 0, index = 0;
+            const size_t bad = l.find("Bad format (");
+            if (bad != std::string::npos &&
+                std::sscanf(l.c_str() + bad, "Bad format (%u) for IFD0 entry %u", &format, &index) == 2 &&
+                privateEntryInPlace(exifStream(readAll(path)), index))
+                continue;
             if (exiftoolStructural(l))
                 return Verdict{true, "exiftool: " + l};
             exiftoolTurns = exiftoolTurns || l.rfind("Orientation", 0) == 0;

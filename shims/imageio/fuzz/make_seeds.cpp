@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -264,6 +265,37 @@ bool gif(const std::string& path, bool interlaced)
     return ok;
 }
 
+// The PNG at `path` given an eXIf chunk before its data: EXIF of one directory whose orientation
+// is 6 (the photograph turned).
+bool withExifChunk(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> v;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+        v.insert(v.end(), buffer, buffer + n);
+    fclose(f);
+    size_t at = 8;
+    while (at + 8 <= v.size() && std::string(v.begin() + long(at) + 4, v.begin() + long(at) + 8) != "IDAT")
+        at += 12 + (size_t(v[at]) << 24 | size_t(v[at + 1]) << 16 | size_t(v[at + 2]) << 8 | v[at + 3]);
+    if (at + 8 > v.size())
+        return false;
+    std::vector<uint8_t> exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> chunk;
+    for (int s = 24; s >= 0; s -= 8)
+        chunk.push_back(uint8_t(exif.size() >> s));
+    for (char c : std::string("eXIf"))
+        chunk.push_back(uint8_t(c));
+    chunk.insert(chunk.end(), exif.begin(), exif.end());
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(chunk.size() - 4)));
+    for (int s = 24; s >= 0; s -= 8)
+        chunk.push_back(uint8_t(crc >> s));
+    v.insert(v.begin() + long(at), chunk.begin(), chunk.end());
+    return writeBytes(path, v);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +311,8 @@ int main(int argc, char** argv)
     io::WriteOptions tagged;
     tagged.metadata.orientation = 6;
     tagged.metadata.software = "seed";
+    io::WriteOptions taggedProfile = tagged;
+    taggedProfile.iccProfile = profile.iccProfile;
     const struct {
         const char* name;
         io::Image image;
@@ -292,10 +326,15 @@ int main(int argc, char** argv)
         {"rgba16.tif", pattern(3, 3, 4, 16), io::FileType::Tiff, nullptr},
         {"rgb.bmp", pattern(5, 3, 3, 8), io::FileType::Bmp, nullptr},
         {"rgba-profile.bmp", pattern(2, 2, 4, 8), io::FileType::Bmp, &profile},
+        // A profile and EXIF data in a TIFF's directory; a version 5 header of RGB pixels.
+        {"profile.tif", pattern(4, 3, 3, 8), io::FileType::Tiff, &taggedProfile},
+        {"rgb-profile.bmp", pattern(3, 2, 3, 8), io::FileType::Bmp, &profile},
+        {"exif.png", pattern(4, 3, 3, 8), io::FileType::Png, nullptr},
     };
     bool ok = true;
     for (const auto& f : files)
         ok = io::writeImage(dir + "/" + f.name, f.image, f.type, f.options ? *f.options : io::WriteOptions(), error) && ok;
+    ok = withExifChunk(dir + "/exif.png") && ok;
     ok = writeBytes(dir + "/rle8.bmp", rleBmp()) && ok;
     ok = writeBytes(dir + "/rle4.bmp", rle4Bmp()) && ok;
     ok = jpegSeed(dir + "/photo.jpg", false, 0, false, false, false) && ok;

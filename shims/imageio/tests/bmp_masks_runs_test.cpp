@@ -1,6 +1,7 @@
 // BMP bit-field masks by header size, and runs longer than their row. The headers of 56 bytes and
 // more hold an alpha mask after the three colour masks; the 40-byte header with BI_BITFIELDS has
-// three masks after it and BI_ALPHABITFIELDS four; the 52-byte one holds three. A run that goes
+// three masks after it (BI_ALPHABITFIELDS, which the tolerant readers refuse, is refused); the
+// 52-byte one holds three. A run that goes
 // past its row's end is cut there: the next row keeps its own pixels, and on the last row nothing
 // is written past the picture (this program runs in the address-checked stage).
 #include <gtest/gtest.h>
@@ -92,7 +93,6 @@ TEST(BmpMasks, TheAlphaMaskIsReadFromEveryHeaderThatHoldsOne)
         bool alpha;
     } cases[] = {
         {"40 bytes, three masks after it", 40, kBitFields, false},
-        {"40 bytes, four masks after it", 40, kAlphaBitFields, true},
         {"52 bytes (version 2): three masks in it", 52, kBitFields, false},
         {"56 bytes (version 3): four masks in it", 56, kBitFields, true},
         {"108 bytes (version 4)", 108, kBitFields, true},
@@ -122,6 +122,16 @@ TEST(BmpMasks, TheAlphaMaskIsReadFromEveryHeaderThatHoldsOne)
             EXPECT_EQ(int(p[3]), 0x80);
             EXPECT_EQ(int(p[n + 3]), 0x40);
         }
+    }
+    // Alpha bit fields (compression 6), after a 40-byte header or in a larger one: refused.
+    for (const uint32_t headerSize : {40u, 124u}) {
+        SCOPED_TRACE(headerSize);
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        EXPECT_FALSE(readBmp(dir, "alpha fields.bmp", bmp(headerSize, 2, 1, 32, kAlphaBitFields, rgba, {}, pixels), img,
+                             info, error));
+        EXPECT_NE(error.find("unsupported layout (32 bits, compression 6)"), std::string::npos) << error;
     }
     // A version 3 header whose alpha mask is zero: opaque.
     io::Image img;

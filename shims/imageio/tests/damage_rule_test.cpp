@@ -357,7 +357,7 @@ long peakKilobytes()
     return u.ru_maxrss;
 }
 
-TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
+TEST(DamageRule, PngsWithACrcOrZlibErrorInTheirPictureAreRefusedAndInTheirTextLeftOut)
 {
     TempDir dir;
     const PngParts whole;
@@ -380,17 +380,11 @@ TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
         const char* says;
     } cases[] = {
         {"idat-crc.png", with([](PngParts& p) { p.idatCrcWrong = true; }), "CRC error"},
-        {"text-crc.png", with([](PngParts& p) { p.textCrcWrong = true; }), "CRC error"},
         // The stream's own check (its last four bytes) does not match the rows.
         {"idat-adler.png", with([](PngParts& p) { p.idat.back() ^= 1; }), "incorrect data check"},
         // A block type that does not exist, in the first block's header.
         {"idat-block.png", with([](PngParts& p) { p.idat[2] |= 6; }), "invalid"},
         {"idat-header.png", with([](PngParts& p) { p.idat[1] ^= 1; }), "incorrect header check"},
-        {"ztxt-stream.png", with([](PngParts& p) { p.zTXt[p.zTXt.size() - 4] ^= 0x40; }), "zTXt"},
-        {"ztxt-header.png", with([](PngParts& p) { p.zTXt[10] ^= 1; }), "incorrect header check"},
-        // Of two damages libpng reads past, the first is told: the text's CRC before the compressed
-        // text's stream.
-        {"text-crc-ztxt-header.png", with([](PngParts& p) { p.textCrcWrong = true; p.zTXt[10] ^= 1; }), "CRC error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,9 +396,33 @@ TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_TRUE(img.pixels.empty());
     }
+    // A text carries nothing of the picture: the photograph is read without it, and that is said.
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* leftOut;
+    } texts[] = {
+        {"text-crc.png", with([](PngParts& p) { p.textCrcWrong = true; }), "its tEXt chunk was left out (CRC error)"},
+        {"ztxt-stream.png", with([](PngParts& p) { p.zTXt[p.zTXt.size() - 4] ^= 0x40; }), "its zTXt chunk was left out ("},
+        {"ztxt-header.png", with([](PngParts& p) { p.zTXt[10] ^= 1; }),
+         "its zTXt chunk was left out (incorrect header check)"},
+        // Of two damaged texts, the first is told.
+        {"text-crc-ztxt-header.png", with([](PngParts& p) { p.textCrcWrong = true; p.zTXt[10] ^= 1; }),
+         "its tEXt chunk was left out (CRC error)"},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(damaged::writeFile(dir / c.name, c.bytes));
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        ASSERT_TRUE(io::readImage(dir / c.name, img, info, error)) << error;
+        EXPECT_EQ(img.row(7)[3], uint8_t(3 * 7 + 7 * 13));
+        EXPECT_EQ(info.leftOut.rfind(c.leftOut, 0), 0u) << info.leftOut;
+    }
 }
 
-// Text that inflates past what an editor writes (64 MiB) is refused before libpng holds it all;
+// Text that inflates past what an editor writes (64 MiB) is left out before libpng holds it all;
 // a megabyte of it is read.
 TEST(DamageRule, APngTextThatInflatesPastTheLimitIsRefused)
 {
@@ -422,7 +440,9 @@ TEST(DamageRule, APngTextThatInflatesPastTheLimitIsRefused)
         io::Image img;
         std::string error;
         const long before = peakKilobytes();
-        EXPECT_EQ(io::readImage(path, img, error), inflated < (size_t(64) << 20)) << error;
+        io::SourceInfo info;
+        EXPECT_TRUE(io::readImage(path, img, info, error)) << error;
+        EXPECT_EQ(info.leftOut.empty(), inflated < (size_t(64) << 20)) << info.leftOut;
         EXPECT_LT(peakKilobytes() - before, 70 * 1024) << "kilobytes more at the peak";
     }
 }
@@ -616,7 +636,7 @@ namespace {
 
 // The chunks after the picture's data are read too: a damage there, or a file that ends before its
 // end chunk, refuses the file as a damage before them does. The same chunks whole read.
-TEST(DamageRule, PngDamagedAfterItsPictureIsRefused)
+TEST(DamageRule, PngCutAfterItsPictureIsRefusedAndDamagedTextAfterItLeftOut)
 {
     TempDir dir;
     const PngParts parts;
@@ -642,8 +662,8 @@ TEST(DamageRule, PngDamagedAfterItsPictureIsRefused)
         const char* says;  // null: read whole
     } cases[] = {
         {"text-after.png", file([&](Bytes& b) { chunk(b, "tEXt", note); chunk(b, "zTXt", parts.zTXt); }, true), nullptr},
-        {"text-crc-after.png", file([&](Bytes& b) { chunk(b, "tEXt", note, true); }, true), "CRC error"},
-        {"ztxt-header-after.png", file([&](Bytes& b) { chunk(b, "zTXt", broken); }, true), "incorrect header check"},
+        {"text-crc-after.png", file([&](Bytes& b) { chunk(b, "tEXt", note, true); }, true), nullptr},
+        {"ztxt-header-after.png", file([&](Bytes& b) { chunk(b, "zTXt", broken); }, true), nullptr},
         {"no-end.png", file([](Bytes&) {}, false), "the file ends early"},
         {"text-then-no-end.png", file([&](Bytes& b) { chunk(b, "tEXt", note); }, false), "the file ends early"},
         {"end-cut.png", [&] {

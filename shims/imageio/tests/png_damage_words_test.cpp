@@ -214,7 +214,7 @@ bool says(const Said& said, const std::string& word, bool asWarning)
 }
 
 // A read of the image layer in a child process whose address space ends `room` bytes above what
-// it uses: the reader's error, or "" when it read the file.
+// it uses: the reader's error, or "taken: " and what it left out when it read the file.
 std::string readWithLittleRoom(const std::string& path, size_t room)
 {
     int out[2];
@@ -230,9 +230,10 @@ std::string readWithLittleRoom(const std::string& path, size_t room)
         const rlimit r{limit, limit};
         setrlimit(RLIMIT_AS, &r);
         io::Image img;
+        io::SourceInfo info;
         std::string error;
-        const bool read = io::readImage(path, img, error);
-        const std::string said = read ? std::string() : error.empty() ? std::string("?") : error;
+        const bool read = io::readImage(path, img, info, error);
+        const std::string said = read ? "taken: " + info.leftOut : error.empty() ? std::string("?") : error;
         if (write(out[1], said.data(), said.size()) < 0)
             _exit(2);
         _exit(0);
@@ -268,6 +269,9 @@ struct WordCase {
     // Where the reader's own check of the chunk refuses the file before libpng's word reaches it:
     // the reason it gives instead.
     const char* readerSays = nullptr;
+    // The chunk the file damages, where it carries nothing of the picture (a text): the photograph
+    // is then read without it, and what was left out names it and the word.
+    const char* leftOutOf = nullptr;
 };
 
 const char kGzipOnly[] = "zlib says it of gzip streams only; libpng inflates zlib streams";
@@ -276,19 +280,23 @@ std::map<std::string, WordCase> cases()
 {
     std::map<std::string, WordCase> c;
     c["CRC error"] = {[] { return pngWith({chunk("tEXt", text(std::string("Software\0x", 10)), true)}); }};
+    c["CRC error"].leftOutOf = "tEXt";
     c["incorrect header check"] = {[] {
         Bytes z = kComment;
         z[1] ^= 1;
         return pngWith({zTXt(z)});
     }};
+    c["incorrect header check"].leftOutOf = "zTXt";
     c["incorrect data check"] = {[] {
         Bytes z = kComment;
         z.back() ^= 1;
         return pngWith({zTXt(z)});
     }};
+    c["incorrect data check"].leftOutOf = "zTXt";
     c["incorrect length check"] = {nullptr, true, kGzipOnly};
     c["unknown compression method"] = {
         [] { return pngWith({zTXt(concat(zlibHeader(0x79, 0), Bytes(kComment.begin() + 2, kComment.end())))}); }};
+    c["unknown compression method"].leftOutOf = "zTXt";
     // A compressed text chunk of a compression method other than deflate (the only one).
     c["unknown compression type"] = {[] {
         Bytes d = text("Comment");
@@ -297,12 +305,14 @@ std::map<std::string, WordCase> cases()
         d.insert(d.end(), kComment.begin(), kComment.end());
         return pngWith({chunk("zTXt", d)});
     }};
+    c["unknown compression type"].leftOutOf = "zTXt";
     // A block type that does not exist.
     c["invalid"] = {[] {
         Bytes z = kComment;
         z[2] |= 6;
         return pngWith({zTXt(z)});
     }};
+    c["invalid"].leftOutOf = "zTXt";
     c["unknown header flags"] = {nullptr, true, kGzipOnly};
     c["header crc mismatch"] = {nullptr, true, kGzipOnly};
     // A dynamic block claiming 288 length codes, two more than there are.
@@ -310,18 +320,22 @@ std::map<std::string, WordCase> cases()
         const int bits = 1 | (2 << 1) | (31 << 3);
         return pngWith({zTXt(concat(zlibHeader(0x78, 0xC0), {uint8_t(bits), uint8_t(bits >> 8), 0xFF, 0xFF}))});
     }};
+    c["too many length or distance symbols"].leftOutOf = "zTXt";
     c["LZ stream"] = {nullptr, true,
                       "libpng says it (\"damaged LZ stream\", \"unexpected end of LZ stream\") only where zlib left no "
                       "message of its own, which zlib always leaves, or of a stream whose size changed between its "
                       "two inflations of one chunk"};
     // A stream that asks for a preset dictionary.
     c["LZ dictionary"] = {[] { return pngWith({zTXt(concat(zlibHeader(0x78, 0x20), {0, 0, 0, 1, 0x03, 0x00}))}); }};
+    c["LZ dictionary"].leftOutOf = "zTXt";
     // A profile whose stream ends before the length its header gives: "unexpected zlib return code".
     c["zlib"] = {[] {
         Bytes profile = srgbProfile();
         profile.resize(200);
         return pngWith({iCCP(profile)});
     }};
+    // The reader judges the profile it inflates as every profile is judged.
+    c["zlib"].readerSays = "its colour profile claims";
     c["damaged"] = {nullptr, true, "libpng's \"damaged LZ stream\": see \"LZ stream\""};
     // The stream of the rows goes on after its end code.
     c["Extra compressed data"] = {[] { return pngWith({}, {concat(deflated(rowsOf(8)), text("junk"))}); }};
@@ -330,9 +344,11 @@ std::map<std::string, WordCase> cases()
     // The stream holds fewer rows than the header gives: libpng 1.6 ends the read on it.
     c["Not enough image data"] = {[] { return pngWith({}, {deflated(rowsOf(6))}); }, false};
     c["truncated"] = {[] { return pngWith({zTXt(Bytes(kComment.begin(), kComment.end() - 8))}); }};
+    c["truncated"].leftOutOf = "zTXt";
     // The inflated text needs more memory than the process may have.
     c["insufficient memory"] = {[] { return pngWith({zTXt(deflated(Bytes(size_t(40) << 20, 'a')))}); }, true,
                                 nullptr, size_t(24) << 20};
+    c["insufficient memory"].leftOutOf = "zTXt";
     // A profile that inflates past the reader's 64 MiB limit.
     // The reader inflates a profile itself and refuses this one first, for its own reason.
     c["exceeds"] = {[] { return pngWith({iCCP(Bytes(size_t(80) << 20, 'a'))}); }};
@@ -344,6 +360,7 @@ std::map<std::string, WordCase> cases()
         profile[129] = profile[130] = profile[131] = 0xFF;
         return pngWith({iCCP(profile)});
     }};
+    c["too large"].readerSays = "its colour profile's tag table claims";
     c["too long"] = {nullptr, true,
                      "libpng's texts of it (\"text too long\", \"uncompressed text too long\", \"compressed data too "
                      "long\") are its writer's"};
@@ -352,7 +369,7 @@ std::map<std::string, WordCase> cases()
 
 }  // namespace
 
-TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsRefused)
+TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsRefusedOrItsTextLeftOut)
 {
     const std::vector<std::string> words = damageWordsOfTheReader();
     ASSERT_GE(words.size(), 10u) << "the list was not found in the reader's source";
@@ -391,12 +408,25 @@ TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsR
             }
         }
         std::string error;
+        io::SourceInfo info;
         if (c.room) {
             error = readWithLittleRoom(path, c.room);
+            if (error.rfind("taken: ", 0) == 0) {
+                info.leftOut = error.substr(7);
+                error.clear();
+            }
         } else {
             io::Image img;
-            EXPECT_FALSE(io::readImage(path, img, error));
-            EXPECT_TRUE(img.pixels.empty());
+            const bool read = io::readImage(path, img, info, error);
+            EXPECT_EQ(read, c.leftOutOf != nullptr) << error;
+            EXPECT_EQ(img.pixels.empty(), c.leftOutOf == nullptr);
+        }
+        if (c.leftOutOf) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(info.leftOut.rfind("its " + std::string(c.leftOutOf) + " chunk was left out (", 0), 0u)
+                << info.leftOut;
+            EXPECT_NE(info.leftOut.find(word), std::string::npos) << info.leftOut;
+            continue;
         }
         EXPECT_EQ(error.rfind("'" + path + "' is not a readable PNG file: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.readerSays ? c.readerSays : word), std::string::npos) << error;

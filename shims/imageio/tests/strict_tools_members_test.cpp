@@ -334,8 +334,6 @@ TEST(StrictToolsMembers, EachMemberTheToolsRefuseIsRefusedAndItsTwinRead)
                        "bit fields"});
     // A PNG pixel's index past the two colours of its table.
     members.push_back({"index past.png", png(2, {0, 1, 2, 1}, -1), png(2, {0, 1, 1, 1}, -1), "a palette index (2) past its 2 colours"});
-    // A text chunk of an unknown compression method.
-    members.push_back({"ztxt method.png", png(2, {0, 1, 1, 1}, 1), png(2, {0, 1, 1, 1}, 0), "compression"});
 
     for (const Member& m : members) {
         SCOPED_TRACE(m.name);

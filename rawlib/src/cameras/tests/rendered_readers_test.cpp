@@ -127,7 +127,9 @@ TEST_F(RenderedReadersTest, JpegMetadataThumbnailAndPreview)
 
 // An embedded profile that is no ICC profile (right size field, no profile behind it) is not
 // taken, by the JPEG reader nor by the TIFF reader: the photograph keeps no profile.
-TEST_F(RenderedReadersTest, AnEmbeddedProfileThatIsNoProfileIsNotTaken)
+// A photograph has one verdict in every program: an embedded profile that is no profile is damage
+// here as in the image layer (read as none, the photograph would come out as sRGB).
+TEST_F(RenderedReadersTest, AnEmbeddedProfileThatIsNoProfileRefusesThePhotographAsTheImageLayerDoes)
 {
     QByteArray notAProfile(256, '\x5a');
     notAProfile[0] = 0;
@@ -140,10 +142,9 @@ TEST_F(RenderedReadersTest, AnEmbeddedProfileThatIsNoProfileIsNotTaken)
         const QString path = tagged(photo, QStringLiteral("bad_profile_") + QLatin1String(photo), QByteArray());
         auto r = read(path);
         ASSERT_TRUE(r->reader);
-        EXPECT_TRUE(r->exif);
-        EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MAKE"))), QStringLiteral("Lumivant"));
+        EXPECT_FALSE(r->exif);
+        EXPECT_TRUE(r->list.exifDamage().contains(QStringLiteral("colour profile"))) << r->list.exifDamage().toStdString();
         EXPECT_TRUE(r->reader->profileData().isEmpty());
-        EXPECT_TRUE(QString(r->reader->profileName()).isEmpty());
     }
 }
 
