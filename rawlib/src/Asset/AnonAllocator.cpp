@@ -227,12 +227,20 @@ void AnonAllocator::untouchAsset(Asset* a)
 {
     {
         QMutexLocker lock(&m_listLock);
-        if (a->refs() > 1)
+        if (a->refs() > 1 || a == m_tail)
             return;
+        // The mark is read before the move: the zone's bound must not follow the asset to the tail
+        // (a mark on the tail, or none, would leave the rest of the zone never purged again).
+        const bool wasInZone = inZone(a);
+        if (a == m_purgeMark)
+            m_purgeMark = a->m_allocNext;
         removeLink(a);
         pushLinkTail(a);
-        testPurgeDown(a);
-        if (m_purgeMark && !inZone(a)) {
+        if (!wasInZone && m_purgeMark) {
+            // The kept run lost one asset: the first of the zone moves back into it, and the asset,
+            // now last, is the first to be purged.
+            setBit(m_purgeMark, Asset::PurgeZoneBit, false);
+            m_purgeMark = m_purgeMark->m_allocNext;
             purgeAsset(a);
             setBit(a, Asset::PurgeZoneBit, true);
         }
