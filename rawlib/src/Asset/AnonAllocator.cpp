@@ -214,10 +214,17 @@ void AnonAllocator::touchAsset(Asset* a)
 {
     {
         QMutexLocker lock(&m_listLock);
-        if (inZone(a) && m_purgeMark)
+        // A limit of 0 puts every asset in the zone, the head included: there is no asset before
+        // the mark to take into it, and the asset moved to the head stays in it as the new mark.
+        const bool wholeZone = m_purgeLimit <= 0 && m_purgeMark;
+        if (inZone(a) && m_purgeMark && !wholeZone)
             purgeUp();
         removeLink(a);
         pushLinkHead(a);
+        if (wholeZone) {
+            m_purgeMark = a;
+            setBit(a, Asset::PurgeZoneBit, true);
+        }
     }
     if (!m_purgeIdle.load())
         doDelayedPurge();
@@ -227,12 +234,20 @@ void AnonAllocator::untouchAsset(Asset* a)
 {
     {
         QMutexLocker lock(&m_listLock);
-        if (a->refs() > 1)
+        if (a->refs() > 1 || a == m_tail)
             return;
+        // The mark is read before the move: the zone's bound must not follow the asset to the tail
+        // (a mark on the tail, or none, would leave the rest of the zone never purged again).
+        const bool wasInZone = inZone(a);
+        if (a == m_purgeMark)
+            m_purgeMark = a->m_allocNext;
         removeLink(a);
         pushLinkTail(a);
-        testPurgeDown(a);
-        if (m_purgeMark && !inZone(a)) {
+        if (!wasInZone && m_purgeMark) {
+            // The kept run lost one asset: the first of the zone moves back into it, and the asset,
+            // now last, is the first to be purged.
+            setBit(m_purgeMark, Asset::PurgeZoneBit, false);
+            m_purgeMark = m_purgeMark->m_allocNext;
             purgeAsset(a);
             setBit(a, Asset::PurgeZoneBit, true);
         }
@@ -246,10 +261,16 @@ void AnonAllocator::purgedChanged(Asset* a, bool purged)
     QMutexLocker lock(&m_listLock);
     if (a->m_purgeInProgress.load() || purged)
         return;
-    if (inZone(a) && m_purgeMark)
+    // As a touch does.
+    const bool wholeZone = m_purgeLimit <= 0 && m_purgeMark;
+    if (inZone(a) && m_purgeMark && !wholeZone)
         purgeUp();
     removeLink(a);
     pushLinkHead(a);
+    if (wholeZone) {
+        m_purgeMark = a;
+        setBit(a, Asset::PurgeZoneBit, true);
+    }
 }
 
 QString AnonAllocator::status()

@@ -9,6 +9,27 @@
 #include <QDebug>
 
 #include <QMutexLocker>
+#include <utility>
+
+namespace {
+// A pointer that takes over a count taken for it, under the name lock, with addCacheReference:
+// a lookup must not take over the construction reference of an asset whose creator has just
+// registered it and has not made its own pointer yet, or the creator would be left holding an
+// asset that the lookup's release deletes.
+struct CountedFor : BaseAssetPtr
+{
+    explicit CountedFor(Asset* a) { adopt(a); }
+};
+
+BaseAssetPtr holdRegistered(Asset* a)
+{
+    a->addCacheReference();
+    return BaseAssetPtr(CountedFor(a));
+}
+
+// The registered asset a registration of this thread lost to; it comes back without a count.
+thread_local Asset* t_lostTo = nullptr;
+} // namespace
 
 // ---------------------------------------------------------------- DbidNamedAllocator
 
@@ -52,13 +73,24 @@ void DbidNamedAllocator::doDelete(Asset* a)
 
 BaseAssetPtr DbidNamedAllocator::findAsset(DbID id)
 {
-    {
+    for (;;) {
+        {
+            QMutexLocker lock(&m_nameLock);
+            auto it = m_byId.constFind(id);
+            if (it != m_byId.constEnd())
+                return holdRegistered(it.value());
+        }
+        t_lostTo = nullptr;
+        Asset* made = create(id);
+        if (!made || made != std::exchange(t_lostTo, nullptr))
+            return BaseAssetPtr(made);
+        // Another lookup registered the key first. Its asset is counted here only while it is
+        // still registered: its last holder may have let it go since, and then it is looked up anew.
         QMutexLocker lock(&m_nameLock);
         auto it = m_byId.constFind(id);
-        if (it != m_byId.constEnd())
-            return BaseAssetPtr(it.value());
+        if (it != m_byId.constEnd() && it.value() == made)
+            return holdRegistered(made);
     }
-    return BaseAssetPtr(create(id));
 }
 
 Asset* DbidNamedAllocator::registerAssetNamed(Asset* a)
@@ -68,6 +100,7 @@ Asset* DbidNamedAllocator::registerAssetNamed(Asset* a)
     auto it = m_byId.constFind(a->dbId());
     if (it != m_byId.constEnd()) {
         delete a; // never entered: its destructor leaves the list alone
+        t_lostTo = it.value();
         return it.value();
     }
     m_byId.insert(a->dbId(), a);

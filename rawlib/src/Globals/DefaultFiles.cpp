@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 const char* const kAlwaysRestore[] = {
     "cropsize.txt", "rename.txt", "Download.batch", "Print.queue", "SaveAs.batch", "softProofProfiles.xml",
@@ -36,23 +38,26 @@ QString digestOf(const QString& path)
 }
 
 // Writes the whole source over the target through a temporary file, so that a failed copy never
-// leaves the user's file truncated.
-void copyOver(const QString& source, const QString& target)
+// leaves the user's file truncated or gone; true once the target holds the whole source.
+bool copyOver(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QByteArray bytes = in.readAll();
     const QString tmp = target + QLatin1String(".tmp");
     QFile out(tmp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+        return false;
     const bool ok = out.write(bytes) == bytes.size() && out.flush();
     out.close();
-    if (ok && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(tmp, target))
-        return;
+    // rename(2) replaces the target in one step: the old copy stays until the new one is whole.
+    if (ok && out.error() == QFileDevice::NoError
+        && ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
     // Clean-up of a temporary or of a failed step: the answer already given stands.
     (void)QFile::remove(tmp);
+    return false;
 }
 } // namespace
 
@@ -97,8 +102,10 @@ void copyFiles(QString source, QString target, bool force)
                 globals->settings.setValue(key, sourceDigest);
             continue;
         }
-        copyOver(sourcePath, destination);
-        globals->settings.setValue(key, sourceDigest);
+        // Recorded only once copied: a copy that failed is tried again on the next run, where a
+        // record would call it done and leave the user's copy behind for good.
+        if (copyOver(sourcePath, destination))
+            globals->settings.setValue(key, sourceDigest);
     }
 }
 

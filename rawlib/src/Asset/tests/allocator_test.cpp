@@ -115,6 +115,69 @@ TEST_F(AllocatorTest, UntouchWithAnotherHolderChangesNothing)
     EXPECT_EQ(alloc.count(), 1);
 }
 
+// An asset its last holder lets go goes to the tail, first to be purged; the zone keeps its bound
+// wherever the asset stood, so that assets pushed down later are still purged.
+TEST_F(AllocatorTest, UntouchKeepsThePurgeZoneAtItsLimit)
+{
+    const struct {
+        int assets;
+        int position; // of the asset let go, counted from the head
+    } cases[] = {{5, 2}, {5, 0}, {5, 3}, {5, 4}, {3, 0}, {3, 2}, {2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.assets << " assets, position " << c.position);
+        AnonAllocator alloc(nullptr, 2, false, "Untouched");
+        Held h;
+        for (int i = 0; i < c.assets; ++i)
+            h.add(&alloc);
+        QList<Asset*> expected = alloc.listFromHead();
+        Asset* let = expected.takeAt(c.position);
+        expected.append(let);
+        alloc.untouchAsset(let);
+        const QList<Asset*> list = alloc.listFromHead();
+        ASSERT_EQ(list, expected);
+        EXPECT_EQ(alloc.purgeMark(), c.assets > 2 ? list[2] : nullptr);
+        for (int i = 0; i < list.size(); ++i)
+            EXPECT_EQ(zoneBit(list[i]), i >= 2) << "at " << i;
+        // The zone still takes the asset that a touch pushes past the bound, and purges it.
+        for (Asset* a : list)
+            static_cast<ValueAsset*>(a)->setValid(true);
+        list.last()->touch();
+        if (c.assets > 2) {
+            EXPECT_EQ(alloc.purgeMark(), list[1]);
+            EXPECT_FALSE(static_cast<ValueAsset*>(list[1])->valid());
+        }
+    }
+}
+
+// A budget scaled down to nothing gives a limit of 0: every asset is in the zone, also the one
+// just used, and drops its data as soon as its last use ends.
+TEST_F(AllocatorTest, LimitZeroKeepsEveryAssetInTheZone)
+{
+    MemoryManager::s_sizePreference = 0.0;
+    AnonAllocator alloc(nullptr, 600, false, "NoBudget");
+    ASSERT_EQ(alloc.purgeLimit(), 0);
+    Held h;
+    for (int i = 0; i < 3; ++i)
+        h.add(&alloc);
+    for (int round = 0; round < 2; ++round) {
+        for (int i : {0, 2, 1}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", asset " << i);
+            h[i]->setValid(true);
+            h[i]->addUse();
+            EXPECT_TRUE(h[i]->valid()) << "in use";
+            EXPECT_EQ(alloc.purgeMark(), h[i]);
+            h[i]->removeUse();
+            EXPECT_FALSE(h[i]->valid());
+        }
+    }
+    // An asset that got its data back goes to the head and stays in the zone as well.
+    alloc.purgedChanged(h[2], false);
+    EXPECT_EQ(alloc.listFromHead().first(), h[2]);
+    EXPECT_EQ(alloc.purgeMark(), h[2]);
+    for (Asset* a : alloc.listFromHead())
+        EXPECT_TRUE(zoneBit(a));
+}
+
 TEST_F(AllocatorTest, CachingAllocatorKeepsRecentAssetsAlive)
 {
     CachingAllocator alloc(nullptr, 2, 2, 0, false, "Cache");

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,13 +24,17 @@ public:
     RowAllocator(unsigned cache) : DbidNamedAllocator(nullptr, 100, cache, 0, false, "Rows") {}
     std::atomic<int> creates{0};
     std::function<void()> beforeRegister;
+    std::function<void()> afterRegister; // between the registration and the lookup's own pointer
     Asset* create(DbID id) override
     {
         ++creates;
         auto* a = new RowAsset(this, id);
-        if (beforeRegister)
-            beforeRegister();
-        return registerAssetNamed(a);
+        if (auto before = std::exchange(beforeRegister, nullptr))
+            before();
+        Asset* registered = registerAssetNamed(a);
+        if (auto after = std::exchange(afterRegister, nullptr))
+            after();
+        return registered;
     }
 };
 
@@ -88,6 +94,69 @@ TEST_F(NamedTest, RacingLookupsLeaveOneSurvivor)
         EXPECT_EQ(alloc.namedCount(), 0);
         EXPECT_EQ(alloc.count(), 0);
     }
+}
+
+namespace {
+// The two moments of a lookup race, played in order on one thread. The asset a lookup hands back
+// is alive and registered, and every count comes back to zero.
+void winnerLetGoBeforeTheLoserHeldIt()
+{
+    RowAllocator alloc(1);
+    BaseAssetPtr filler = alloc.findAsset(DbID(1, 1)); // fills the cache: the rows below are not cached
+    BaseAssetPtr winner;
+    alloc.beforeRegister = [&] {
+        winner = alloc.findAsset(DbID(1, 2));
+        alloc.afterRegister = [&] { winner.reset(); };
+    };
+    BaseAssetPtr got = alloc.findAsset(DbID(1, 2));
+    ASSERT_FALSE(got.isNull());
+    EXPECT_EQ(liveTestAssets().load(), 2) << "the filler and the asset handed back";
+    EXPECT_EQ(got->refs(), 1);
+    EXPECT_EQ(alloc.findAsset(DbID(1, 2)), got) << "what was handed back is the registered asset";
+    got.reset();
+    filler.reset();
+    alloc.derefAll();
+    EXPECT_EQ(liveTestAssets().load(), 0);
+}
+
+void passingLookupLetGoBeforeTheCreatorHeldIt()
+{
+    RowAllocator alloc(1);
+    BaseAssetPtr filler = alloc.findAsset(DbID(1, 1));
+    alloc.afterRegister = [&] { BaseAssetPtr passing = alloc.findAsset(DbID(1, 3)); };
+    BaseAssetPtr got = alloc.findAsset(DbID(1, 3));
+    ASSERT_FALSE(got.isNull());
+    EXPECT_EQ(liveTestAssets().load(), 2);
+    EXPECT_EQ(got->refs(), 1);
+    EXPECT_EQ(alloc.creates.load(), 2);
+    got.reset();
+    EXPECT_EQ(liveTestAssets().load(), 1) << "its last holder let it go";
+    filler.reset();
+    alloc.derefAll();
+    EXPECT_EQ(liveTestAssets().load(), 0);
+}
+
+using NamedDeathTest = NamedTest;
+} // namespace
+
+// Each case runs in a process of its own: a freed asset handed back crashes the lookup itself.
+TEST_F(NamedDeathTest, ALookupNeverHandsBackAnAssetThatWentMeanwhile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            winnerLetGoBeforeTheLoserHeldIt();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a lost registration whose winner's only holder let go before the loser held it";
+    EXPECT_EXIT(
+        {
+            passingLookupLetGoBeforeTheCreatorHeldIt();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "another lookup took the fresh asset up and let it go before its creator held it";
 }
 
 TEST_F(NamedTest, CachedAssetOutlivesItsHoldersAndIsFoundAgain)

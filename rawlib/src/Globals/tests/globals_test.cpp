@@ -493,6 +493,36 @@ TEST_F(GlobalsTest, DefaultFilesKeepUserEdits)
     EXPECT_FALSE(QFile::exists(user + "preset.xmp.tmp"));
 }
 
+// A default that could not be copied is not recorded as copied: the next run brings it, both
+// a new version over the user's unedited copy and a file the user never had.
+TEST_F(GlobalsTest, DefaultFilesThatFailedToCopyArriveOnTheNextRun)
+{
+    Globals* g = new Globals;
+    globals = g;
+    g->systemHome = sandboxPath("dr/system");
+    g->userHome = sandboxPath("dr/user");
+    const QString defaults = sandboxPath("dr/system/defaults/");
+    const QString user = sandboxPath("dr/user/");
+    writeFile(defaults + "preset.xmp", "p1");
+    createDefaultFiles();
+    ASSERT_EQ(readAll(user + "preset.xmp"), QByteArray("p1"));
+
+    // The temporary names are taken by folders, so neither copy can be written.
+    writeFile(defaults + "preset.xmp", "p2");
+    writeFile(defaults + "notes.txt", "n1");
+    ASSERT_TRUE(QDir().mkpath(user + "preset.xmp.tmp"));
+    ASSERT_TRUE(QDir().mkpath(user + "notes.txt.tmp"));
+    createDefaultFiles();
+    EXPECT_EQ(readAll(user + "preset.xmp"), QByteArray("p1")) << "a failed copy keeps the old one whole";
+    EXPECT_FALSE(QFile::exists(user + "notes.txt"));
+
+    ASSERT_TRUE(QDir(user + "preset.xmp.tmp").removeRecursively());
+    ASSERT_TRUE(QDir(user + "notes.txt.tmp").removeRecursively());
+    createDefaultFiles();
+    EXPECT_EQ(readAll(user + "preset.xmp"), QByteArray("p2"));
+    EXPECT_EQ(readAll(user + "notes.txt"), QByteArray("n1"));
+}
+
 // Defaults offered to a folder that is not there are neither copied nor recorded, so they arrive
 // once it exists; without the globals (no store for the records) nothing is copied at all.
 TEST_F(GlobalsTest, DefaultFilesWaitForTheirFolder)
