@@ -318,10 +318,11 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     for (const char* platform : {"", "eglfs;xcb", "linuxfb;xcb", "wayland"}) {
         SCOPED_TRACE(platform);
         const QString other = stage.photos + QStringLiteral("/coffee%1.png").arg(++handed);
+        // The stage's runtime folder stays: the running instance's channel lies there, and no
+        // compositor listens in it under that name.
         QProcessEnvironment env = bare;
         if (*platform) {
             env.insert("QT_QPA_PLATFORM", platform);
-            env.insert("XDG_RUNTIME_DIR", runtime.path());
             env.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
         }
         ASSERT_TRUE(QFile::copy(photo("coffee.png"), other));
