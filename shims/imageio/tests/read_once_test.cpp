@@ -75,8 +75,9 @@ TEST(ReadOnce, TiffsAndJpegsAreReadFromTheirFileOnce)
         // The decode reads the file (a JPEG's bands a little of it twice); a second whole read of
         // it would make at least twice its size.
         EXPECT_LT(read, 2 * size) << read << " bytes read of a file of " << size;
-        if (c.type == io::FileType::Tiff)
+        if (c.type == io::FileType::Tiff) {
             EXPECT_LT(read, size + size / 8) << read << " bytes read of a file of " << size;
+        }
         io::Metadata meta;
         ASSERT_TRUE(io::readMetadata(path, meta));
         EXPECT_EQ(meta.orientation, 6);

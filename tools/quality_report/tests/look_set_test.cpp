@@ -67,12 +67,15 @@ TEST(LookSet, DefaultPresetKeepsShadowsWhitesAndLightAndHelpsHardPhotographs)
         clippedPhotographs += b.clipped - a.clipped > kClipPoints;
 
         EXPECT_LE(b.shadows - a.shadows, kShadowPoints) << "blocked shadows: " << said;
-        if (photo.kind == lookset::Kind::WellExposed)
+        if (photo.kind == lookset::Kind::WellExposed) {
             EXPECT_LE(b.clipped - a.clipped, kClipPoints) << "clipped whites: " << said;
-        if (!photo.darkerBecause)
+        }
+        if (!photo.darkerBecause) {
             EXPECT_LE(a.meanL - b.meanL, kDarkerLevels) << "darkened: " << said;
-        if (photo.kind == lookset::Kind::Flat || photo.kind == lookset::Kind::UnderExposed)
+        }
+        if (photo.kind == lookset::Kind::Flat || photo.kind == lookset::Kind::UnderExposed) {
             EXPECT_TRUE(b.contrast > a.contrast || b.meanL > a.meanL) << "neither more contrast nor light: " << said;
+        }
     }
     EXPECT_LE(clippedPhotographs, 1) << "photographs with more than " << kClipPoints << " points of whites clipped";
     EXPECT_GE(colourOut, colourIn) << "colourfulness over the look set, before " << colourIn << ", after " << colourOut;
