@@ -214,17 +214,10 @@ void AnonAllocator::touchAsset(Asset* a)
 {
     {
         QMutexLocker lock(&m_listLock);
-        // A limit of 0 puts every asset in the zone, the head included: there is no asset before
-        // the mark to take into it, and the asset moved to the head stays in it as the new mark.
-        const bool wholeZone = m_purgeLimit <= 0 && m_purgeMark;
-        if (inZone(a) && m_purgeMark && !wholeZone)
+        if (inZone(a) && m_purgeMark)
             purgeUp();
         removeLink(a);
         pushLinkHead(a);
-        if (wholeZone) {
-            m_purgeMark = a;
-            setBit(a, Asset::PurgeZoneBit, true);
-        }
     }
     if (!m_purgeIdle.load())
         doDelayedPurge();
@@ -261,16 +254,10 @@ void AnonAllocator::purgedChanged(Asset* a, bool purged)
     QMutexLocker lock(&m_listLock);
     if (a->m_purgeInProgress.load() || purged)
         return;
-    // As a touch does.
-    const bool wholeZone = m_purgeLimit <= 0 && m_purgeMark;
-    if (inZone(a) && m_purgeMark && !wholeZone)
+    if (inZone(a) && m_purgeMark)
         purgeUp();
     removeLink(a);
     pushLinkHead(a);
-    if (wholeZone) {
-        m_purgeMark = a;
-        setBit(a, Asset::PurgeZoneBit, true);
-    }
 }
 
 QString AnonAllocator::status()

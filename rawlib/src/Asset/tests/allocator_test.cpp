@@ -149,35 +149,6 @@ TEST_F(AllocatorTest, UntouchKeepsThePurgeZoneAtItsLimit)
     }
 }
 
-// A budget scaled down to nothing gives a limit of 0: every asset is in the zone, also the one
-// just used, and drops its data as soon as its last use ends.
-TEST_F(AllocatorTest, LimitZeroKeepsEveryAssetInTheZone)
-{
-    MemoryManager::s_sizePreference = 0.0;
-    AnonAllocator alloc(nullptr, 600, false, "NoBudget");
-    ASSERT_EQ(alloc.purgeLimit(), 0);
-    Held h;
-    for (int i = 0; i < 3; ++i)
-        h.add(&alloc);
-    for (int round = 0; round < 2; ++round) {
-        for (int i : {0, 2, 1}) {
-            SCOPED_TRACE(testing::Message() << "round " << round << ", asset " << i);
-            h[i]->setValid(true);
-            h[i]->addUse();
-            EXPECT_TRUE(h[i]->valid()) << "in use";
-            EXPECT_EQ(alloc.purgeMark(), h[i]);
-            h[i]->removeUse();
-            EXPECT_FALSE(h[i]->valid());
-        }
-    }
-    // An asset that got its data back goes to the head and stays in the zone as well.
-    alloc.purgedChanged(h[2], false);
-    EXPECT_EQ(alloc.listFromHead().first(), h[2]);
-    EXPECT_EQ(alloc.purgeMark(), h[2]);
-    for (Asset* a : alloc.listFromHead())
-        EXPECT_TRUE(zoneBit(a));
-}
-
 TEST_F(AllocatorTest, CachingAllocatorKeepsRecentAssetsAlive)
 {
     CachingAllocator alloc(nullptr, 2, 2, 0, false, "Cache");
