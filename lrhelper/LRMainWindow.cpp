@@ -52,8 +52,8 @@ void LRMainWindow::fitTopBar()
             row->setStretchFactor(carousel, 1);
         bar->invalidate();
     }
-    if (QWidget* holder = carousel->findChild<QWidget*>(QStringLiteral("presetButtonsWidget")))
-        holder->installEventFilter(this);
+    if (QWidget* buttons = carousel->findChild<QWidget*>(QStringLiteral("presetButtonsWidget")))
+        buttons->installEventFilter(this);
 }
 
 bool LRMainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -2017,7 +2017,8 @@ TEST(ExportSessionFlow, ASessionsLaterPhotographsReuseItsThreads)
         EXPECT_EQ(Sandbox::finish(session), 0);
         const QByteArray text = bytesOf(count);
         EXPECT_FALSE(text.isEmpty()) << "no count written";
-        return text.isEmpty() ? -1 : text.trimmed().toLong();
+        // The count of threads started comes first; the pieces the work pool handed out follow it.
+        return text.isEmpty() ? -1 : text.trimmed().split(' ').first().toLong();
     };
     const long one = started(1), five = started(5);
     ASSERT_GT(one, 0);

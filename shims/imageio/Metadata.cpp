@@ -202,7 +202,7 @@ public:
         if (map_)
             munmap(map_, mapSize_);
         if (fd_ >= 0)
-            close(fd_);
+            (void)close(fd_);  // opened for reading only: closing it loses nothing
     }
     const uint8_t* data() const
     {

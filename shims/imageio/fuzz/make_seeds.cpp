@@ -276,7 +276,7 @@ bool withExifChunk(const std::string& path)
     uint8_t buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
         v.insert(v.end(), buffer, buffer + n);
-    fclose(f);
+    (void)fclose(f);  // read only: closing it loses nothing
     size_t at = 8;
     while (at + 8 <= v.size() && std::string(v.begin() + long(at) + 4, v.begin() + long(at) + 8) != "IDAT")
         at += 12 + (size_t(v[at]) << 24 | size_t(v[at + 1]) << 16 | size_t(v[at + 2]) << 8 | v[at + 3]);

@@ -2044,7 +2044,7 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
                 lines << l;
         ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(lines[0].contains(QLatin1String(c.says))) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(QLatin1String(c.name)))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(path))) << "named as given: " << lines[0].toStdString();
         EXPECT_FALSE(QFile::exists(target));
     }
 }

@@ -388,7 +388,7 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
                 said << l;
         ASSERT_EQ(said.size(), 1) << d.errors.toStdString();
         EXPECT_TRUE(said[0].contains(QLatin1String(c.says))) << said[0].toStdString();
-        EXPECT_TRUE(said[0].contains(QStringLiteral("'%1'").arg(name))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("'%1'").arg(c.path))) << "named as given: " << said[0].toStdString();
         EXPECT_FALSE(d.errors.contains(QLatin1String("no size")));
     }
 }

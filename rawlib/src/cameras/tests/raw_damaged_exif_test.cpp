@@ -314,7 +314,7 @@ TEST_F(RawDamagedExif, DevelopRefusesEachDamagedCopyAndTurnsItsTwin)
         }
         EXPECT_NE(d.exitCode, 0);
         EXPECT_EQ(d.errors.toStdString(),
-                  QStringLiteral("lmv-develop: '%1' cannot be developed: %2\n").arg(f.key(), f.value().says).toStdString());
+                  QStringLiteral("lmv-develop: '%1' cannot be developed: %2\n").arg(path, f.value().says).toStdString());
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tif")));
         EXPECT_EQ(readAll(path), before) << "the raw file was written";
     }

@@ -167,7 +167,7 @@ TEST(RawStripCounts, CountsThatLieAreRefusedWhereTheWholeFileDevelopsAndImports)
         EXPECT_EQ(lines.size(), 1) << d.errors.toStdString();
         if (lines.size() != 1)
             continue;
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(m.name))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1/%2'").arg(folder, m.name))) << "named as given: " << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QLatin1String(m.says))) << lines[0].toStdString();
         EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + m.name + QStringLiteral(".tif")));
     }
@@ -481,7 +481,7 @@ TEST(RawStripCounts, HeadersWhoseSizesLieAreRefusedEachWithItsLine)
         EXPECT_EQ(lines.size(), 1) << d.errors.toStdString();
         if (lines.size() != 1)
             continue;
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(m.name))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1/%2'").arg(folder, m.name))) << "named as given: " << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QLatin1String(m.says))) << lines[0].toStdString();
     }
     for (const QString& tif : QDir(folder).entryList({QStringLiteral("*.tif")}))
