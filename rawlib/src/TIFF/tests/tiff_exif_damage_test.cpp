@@ -85,6 +85,22 @@ TEST(TiffExifDamage, EachKindOnACopyOfARealFileIsNamedAndTheFileIsWhole)
              put16(b, b.size() - 4, 300);
          },
          "its EXIF directory of 300 entries is cut short by the end of the file"},
+        {"EXIF directory ending at the file's last byte",
+         [](QByteArray& b) {
+             // One entry (ColorSpace, SHORT x 1) and no pointer to a next directory: whole.
+             put16(b, entryAt(15), 34665);
+             put16(b, entryAt(15) + 2, 4);
+             put32(b, entryAt(15) + 4, 1);
+             put32(b, entryAt(15) + 8, quint32(b.size()));
+             QByteArray directory(14, '\0');
+             put16(directory, 0, 1);
+             put16(directory, 2, 0xA001);
+             put16(directory, 4, 3);
+             put32(directory, 6, 1);
+             put16(directory, 10, 1);
+             b += directory;
+         },
+         ""},
     };
     const QString path = dir.filePath(QStringLiteral("copy.tif"));
     const auto write = [&](const QByteArray& bytes) {
