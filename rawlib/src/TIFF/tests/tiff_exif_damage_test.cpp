@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 
@@ -165,6 +167,40 @@ TEST(TiffExifDamage, ADirectoryLoopEndsTheWalkAndTheRestIsStillWalked)
     EXPECT_EQ(walk(file(false, 0)), QString());
     EXPECT_EQ(walk(file(true, 68)), QString());
     EXPECT_EQ(walk(file(true, 0x7FFF0000u)), QStringLiteral("its GPS directory lies past the end of the file"));
+}
+
+// A read that fails while the directories are walked (a disk that gives up after the open) is
+// damage, never a whole file.
+TEST(TiffExifDamage, AReadThatFailsDuringTheWalkIsDamage)
+{
+    const QByteArray bytes = readAll(source("photos/coffee_rgb16.tif"));
+    ASSERT_EQ(bytes.size(), 590078);
+    int64_t pos = 0;
+    bool failing = false;
+    TiffClientIo::RawProcs procs;
+    procs.read = [&](void* buffer, int64_t n) -> int64_t {
+        if (failing || pos < 0 || pos > bytes.size())
+            return -1;
+        const int64_t k = std::min<int64_t>(n, bytes.size() - pos);
+        std::memcpy(buffer, bytes.constData() + pos, size_t(k));
+        pos += k;
+        return k;
+    };
+    procs.write = [](const void*, int64_t) -> int64_t { return -1; };
+    procs.seek = [&](int64_t at, int whence) -> int64_t {
+        pos = whence == SEEK_SET ? at : whence == SEEK_CUR ? pos + at : bytes.size() + at;
+        return pos;
+    };
+    procs.size = [&]() -> int64_t { return bytes.size(); };
+    procs.close = [] { return 0; };
+    TIFF* tif = TiffClientIo::open(procs, "coffee", "rm");
+    ASSERT_NE(tif, nullptr);
+    EXPECT_EQ(TiffClientIo::exifDamage(tif), QString()) << "read while the reads succeed";
+    failing = true;
+    // (what the walk could not read it takes as lying past the end)
+    EXPECT_EQ(TiffClientIo::exifDamage(tif), QStringLiteral("its main directory lies past the end of the file"));
+    failing = false;
+    TIFFClose(tif);
 }
 
 // EXIF data as bytes are TIFF data: without the byte order mark they are damaged, whatever the
