@@ -254,10 +254,12 @@ def candidates(src):
         whole = m and code.count("(") == code.count(")")
         if whole:
             head, cond, tail = m.group(1), line[len(m.group(1)): len(code) - len(m.group(3))], line[len(code) - len(m.group(3)):]
-            found.append((n, "negate", head + "!(" + cond + ")" + tail))
+            declares = re.search(r"(?<![=!<>])=(?!=)|;|\b(?:const|auto)\s", cond)
+            # (a condition that declares is no expression: "!(const char* p = f())" does not compile)
+            if not declares:
+                found.append((n, "negate", head + "!(" + cond + ")" + tail))
             for dropped in clause_drops(cond):
                 found.append((n, "drop-clause", head + dropped + tail))
-            declares = re.search(r"(?<![=!<>])=(?!=)|;|\b(?:const|auto)\s", cond)
             # the check deleted: an if whose block is an exit (on the next line, or the block it opens)
             if head.lstrip().startswith(("if", "}")) and not declares:
                 body = [code_part(l) for l in lines[n: n + 4]]

@@ -86,10 +86,14 @@ class Kinds(unittest.TestCase):
         self.assertIn(("const", "if (n < 11)"), found)
         self.assertFalse(any(op == "bound" for op, _ in found))
 
-    def test_a_condition_that_declares_is_not_deleted(self):
-        found = {op for _, op, _ in drawn("    if (const auto k = find(x)) {\n        return k;\n    }\n")}
-        self.assertNotIn("drop-check", found)
-        self.assertNotIn("answer-true", found)
+    def test_a_condition_that_declares_is_neither_deleted_nor_negated(self):
+        for text in ("    if (const auto k = find(x)) {\n        return k;\n    }\n",
+                     "    if (const char* own = std::getenv(\"X\"))\n        use(own);\n"):
+            found = {op for _, op, _ in drawn(text)}
+            with self.subTest(text=text.split("\n")[0]):
+                self.assertNotIn("drop-check", found)
+                self.assertNotIn("answer-true", found)
+                self.assertNotIn("negate", found)
 
 
 class ErrorPaths(unittest.TestCase):
