@@ -210,6 +210,71 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("empty.arw"), QByteArray())), QStringLiteral("the file is empty"));
 }
 
+// Where `tag`'s value field lies in the directory at `ifd` of a little-endian TIFF (0: none).
+int valueField(const QByteArray& b, uint32_t ifd, uint16_t tag)
+{
+    const int n = qFromLittleEndian<quint16>(b.constData() + ifd);
+    for (int i = 0; i < n; ++i) {
+        const int e = int(ifd) + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(b.constData() + e) == tag)
+            return e + 8;
+    }
+    return 0;
+}
+
+// A DNG's raw strip that runs past the end of the file: "cut off" where it starts inside the file,
+// "damaged or cut off" where its offset lies past the end.
+TEST(ImageDataCheck, ADngStripPastTheEndSaysWhetherItStartsInsideTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = dngBytes(dir.path());
+    ASSERT_EQ(whole.left(4), QByteArray("II*\0", 4));
+    const int sub = valueField(whole, qFromLittleEndian<quint32>(whole.constData() + 4), 330);
+    ASSERT_GT(sub, 0);
+    const uint32_t raw = qFromLittleEndian<quint32>(whole.constData() + sub);
+    int offset = valueField(whole, raw, 273), count = valueField(whole, raw, 279);
+    ASSERT_GT(offset, 0);
+    ASSERT_GT(count, 0);
+    // strip 0's offset and byte count, SHORT or LONG (more than fit the field are held elsewhere)
+    const auto wide = [&](int field) { return qFromLittleEndian<quint16>(whole.constData() + field - 6) == 4; };
+    const bool offsetWide = wide(offset), countWide = wide(count);
+    for (int* field : {&offset, &count}) {
+        const quint32 n = qFromLittleEndian<quint32>(whole.constData() + *field - 4);
+        if (n * (wide(*field) ? 4 : 2) > 4)
+            *field = int(qFromLittleEndian<quint32>(whole.constData() + *field));
+    }
+    const auto get = [](const QByteArray& b, int at, bool isWide) {
+        return isWide ? qFromLittleEndian<quint32>(b.constData() + at) : qFromLittleEndian<quint16>(b.constData() + at);
+    };
+    const auto put = [](QByteArray& b, int at, bool isWide, quint32 v) {
+        if (isWide)
+            qToLittleEndian<quint32>(v, b.data() + at);
+        else
+            qToLittleEndian<quint16>(quint16(v), b.data() + at);
+    };
+    const quint32 at = get(whole, offset, offsetWide);
+    const quint32 bytes = get(whole, count, countWide);
+    const quint32 size = quint32(whole.size());
+    ASSERT_LT(size + 1000, 65536u) << "the values fit a SHORT";
+    struct Case {
+        quint32 at, bytes;
+        QString says;
+    } cases[] = {
+        {at, size - at + 1000, QStringLiteral("the file is cut off: strip 0 (%1 bytes at offset %2) lies past the end of "
+                                              "the file (%3 bytes)").arg(size - at + 1000).arg(at).arg(size)},
+        {size + 16, bytes, QStringLiteral("the file is damaged or cut off: strip 0 (%1 bytes at offset %2) lies past "
+                                          "the end of the file (%3 bytes)").arg(bytes).arg(size + 16).arg(size)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        QByteArray twin = whole;
+        put(twin, offset, offsetWide, c.at);
+        put(twin, count, countWide, c.bytes);
+        EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("twin.dng"), twin)), c.says);
+    }
+}
+
 // A TIFF cut inside its strips is refused whichever strip the cut falls in, though each strip alone
 // is smaller than the file: a strip's end is checked against the bytes that follow its offset.
 TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
