@@ -53,4 +53,51 @@ TEST(RawContainerExtent, TheMakerNotesEntriesMustLieInsideTheFile)
     EXPECT_EQ(source.error().toStdString(), "its maker note's entry for tag 12 points outside the file");
 }
 
+// Each maker's note is found by its mark: its directory where the mark puts it, its offsets
+// counted from where the maker counts them (the file, the note, or the note's own TIFF header) in
+// the byte order it names (else the file's). An entry just after the directory lies inside; one a
+// byte longer than what follows it points outside.
+TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
+{
+    enum Base { File, Note, NoteHeader };
+    struct Family {
+        const char* name;
+        QByteArray mark; // the note's bytes before its directory
+        Base base;
+    } families[] = {
+        {"Nikon (second kind)", QByteArray("Nikon\0\x02\x10\0\0", 10) + QByteArray("II*\0", 4) + le32(8), NoteHeader},
+        {"Nikon (first kind)", QByteArray("Nikon\0\x01\0", 8), File},
+        {"Sony", QByteArray("SONY DSC \0\0\0", 12), File},
+        {"Olympus", QByteArray("OLYMPUS\0II\x03\0", 12), Note},
+        {"Olympus (older)", QByteArray("OLYMP\0\x01\0", 8), File},
+        {"Epson", QByteArray("EPSON\0\x01\0", 8), File},
+        {"Fujifilm", QByteArray("FUJIFILM", 8) + le32(12), Note},
+        {"Pentax", QByteArray("AOC\0II", 6), File},
+        {"Pentax without a byte order", QByteArray("AOC\0\0\0", 6), File},
+        {"Pentax (newer)", QByteArray("PENTAX \0II", 10), Note},
+    };
+    const uint32_t dir = 8, exif = dir + 2 + 12 + 4, note = exif + 2 + 12 + 4;
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        const uint32_t ifd = note + uint32_t(f.mark.size()), data = ifd + 2 + 12 + 4;
+        const uint32_t from = f.base == File ? 0 : f.base == Note ? note : note + 10;
+        for (const bool inside : {true, false}) {
+            // outside: the 8 bytes from 7 before the file's end
+            const uint32_t end = data + 8;
+            QByteArray makerNote = f.mark + le16(1) + entry(1, 4, 2, le32((inside ? data : end - 7) - from)) + le32(0);
+            makerNote += QByteArray(8, '\x01');
+            QByteArray out("II*\0", 4);
+            out += le32(dir);
+            out += le16(1) + entry(34665, 4, 1, le32(exif)) + le32(0);
+            out += le16(1) + entry(37500, 7, uint32_t(makerNote.size()), le32(note)) + le32(0);
+            out += makerNote;
+            const QString why = openError(out);
+            if (inside)
+                EXPECT_FALSE(why.contains(QLatin1String("maker note"))) << why.toStdString();
+            else
+                EXPECT_EQ(why.toStdString(), "its maker note's entry for tag 1 points outside the file");
+        }
+    }
+}
+
 }  // namespace
