@@ -15,6 +15,8 @@ QByteArray entry(uint16_t tag, uint16_t type, uint32_t count, const QByteArray& 
 {
     return le16(tag) + le16(type) + le32(count) + value + QByteArray(4 - value.size(), '\0');
 }
+QByteArray be16(uint32_t v) { return QByteArray(1, char(v >> 8 & 255)) + QByteArray(1, char(v & 255)); }
+QByteArray be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
 
 // A TIFF whose EXIF directory holds a maker note of Nikon's second kind (a TIFF header of its
 // own): one entry of 32 bytes (four rationals, as the white balance's levels) at `levelsAt`, counted
@@ -64,6 +66,7 @@ TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
         const char* name;
         QByteArray mark; // the note's bytes before its directory
         Base base;
+        bool big = false; // its directory big-endian in a little-endian file
     } families[] = {
         {"Nikon (second kind)", QByteArray("Nikon\0\x02\x10\0\0", 10) + QByteArray("II*\0", 4) + le32(8), NoteHeader},
         {"Nikon (first kind)", QByteArray("Nikon\0\x01\0", 8), File},
@@ -74,6 +77,7 @@ TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
         {"Fujifilm", QByteArray("FUJIFILM", 8) + le32(12), Note},
         {"Pentax", QByteArray("AOC\0II", 6), File},
         {"Pentax without a byte order", QByteArray("AOC\0\0\0", 6), File},
+        {"Pentax big-endian", QByteArray("AOC\0MM", 6), File, true},
         {"Pentax (newer)", QByteArray("PENTAX \0II", 10), Note},
     };
     const uint32_t dir = 8, exif = dir + 2 + 12 + 4, note = exif + 2 + 12 + 4;
@@ -84,7 +88,9 @@ TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
         for (const bool inside : {true, false}) {
             // outside: the 8 bytes from 7 before the file's end
             const uint32_t end = data + 8;
-            QByteArray makerNote = f.mark + le16(1) + entry(1, 4, 2, le32((inside ? data : end - 7) - from)) + le32(0);
+            const uint32_t at = (inside ? data : end - 7) - from;
+            QByteArray makerNote = f.mark + (f.big ? be16(1) + be16(1) + be16(4) + be32(2) + be32(at) : le16(1) + entry(1, 4, 2, le32(at)))
+                                   + le32(0);
             makerNote += QByteArray(8, '\x01');
             QByteArray out("II*\0", 4);
             out += le32(dir);
