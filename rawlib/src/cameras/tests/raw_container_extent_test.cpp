@@ -79,6 +79,8 @@ TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
         {"Pentax without a byte order", QByteArray("AOC\0\0\0", 6), File},
         {"Pentax big-endian", QByteArray("AOC\0MM", 6), File, true},
         {"Pentax (newer)", QByteArray("PENTAX \0II", 10), Note},
+        {"Pentax (newer) big-endian", QByteArray("PENTAX \0MM", 10), Note, true},
+        {"Olympus big-endian", QByteArray("OLYMPUS\0MM\0\x03", 12), Note, true},
     };
     const uint32_t dir = 8, exif = dir + 2 + 12 + 4, note = exif + 2 + 12 + 4;
     for (const Family& f : families) {
