@@ -11,6 +11,7 @@
 #include "../../../testsupport/FujiRafFixture.h"
 #include "../../../testsupport/LosslessJpegWriter.h"
 #include "cameras/DngLayout.h"
+#include "cameras/DngReader.h"
 #include "cameras/ImageDataCheck.h"
 #include "TiffLayouts.h"
 
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -272,6 +274,53 @@ TEST(ImageDataCheck, ADngStripPastTheEndSaysWhetherItStartsInsideTheFile)
         put(twin, offset, offsetWide, c.at);
         put(twin, count, countWide, c.bytes);
         EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("twin.dng"), twin)), c.says);
+    }
+}
+
+// The EXIF directory is walked with the others: one that the raw strip overlaps is damage; one
+// whose entries cannot be read ends its branch, and its count claims nothing.
+TEST(ImageDataCheck, TheExifDirectoryOfADngIsWalkedWithTheOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = dngBytes(dir.path());
+    const uint32_t ifd0 = qFromLittleEndian<quint32>(whole.constData() + 4);
+    const int sub = valueField(whole, ifd0, 330);
+    ASSERT_GT(sub, 0);
+    const uint32_t raw = qFromLittleEndian<quint32>(whole.constData() + sub);
+    int offset = valueField(whole, raw, 273);
+    ASSERT_GT(offset, 0);
+    const bool wide = qFromLittleEndian<quint16>(whole.constData() + offset - 6) == 4;
+    if (qFromLittleEndian<quint32>(whole.constData() + offset - 4) * (wide ? 4 : 2) > 4)
+        offset = int(qFromLittleEndian<quint32>(whole.constData() + offset));
+    const quint32 strip = wide ? qFromLittleEndian<quint32>(whole.constData() + offset)
+                               : qFromLittleEndian<quint16>(whole.constData() + offset);
+    // IFD0's XMP entry (the next tag in order) made the EXIF pointer, pointing at the first strip's bytes
+    const int pointer = valueField(whole, ifd0, 700);
+    ASSERT_GT(pointer, 0);
+    struct Case {
+        quint16 count; // what the strip's first bytes say as the EXIF directory's count
+        bool damaged;
+    } cases[] = {{1, true}, {0xFFFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QByteArray twin = whole;
+        qToLittleEndian<quint16>(34665, twin.data() + pointer - 8);
+        qToLittleEndian<quint16>(4, twin.data() + pointer - 6);
+        qToLittleEndian<quint32>(1, twin.data() + pointer - 4);
+        qToLittleEndian<quint32>(strip, twin.data() + pointer);
+        // one entry (ExifVersion, 4 bytes held in it), then no next directory
+        qToLittleEndian<quint16>(c.count, twin.data() + strip);
+        qToLittleEndian<quint16>(0x9000, twin.data() + strip + 2);
+        qToLittleEndian<quint16>(7, twin.data() + strip + 4);
+        qToLittleEndian<quint32>(4, twin.data() + strip + 6);
+        std::memcpy(twin.data() + strip + 10, "0230", 4);
+        qToLittleEndian<quint32>(0, twin.data() + strip + 14);
+        const QString why = DngReader::refusal(writeFile(dir.filePath("exif.dng"), twin));
+        if (c.damaged)
+            EXPECT_TRUE(why.contains(QStringLiteral("overlaps its directory at offset %1").arg(strip))) << why.toStdString();
+        else
+            EXPECT_EQ(why, QString());
     }
 }
 
