@@ -108,4 +108,37 @@ TEST(RawContainerExtent, EachMakersNoteIsWalkedFromWhereItsMarkSays)
     }
 }
 
+// A note without a maker's mark is walked only where its own bytes hold a directory: text, a count
+// that claims more entries than the note holds, or an entry of no type passes whatever follows it.
+TEST(RawContainerExtent, AnUnmarkedNoteIsWalkedOnlyWhereItHoldsADirectory)
+{
+    const uint32_t dir = 8, exif = dir + 2 + 12 + 4, note = exif + 2 + 12 + 4;
+    // what follows the note: bytes that read as an entry of LONGs pointing far outside
+    const QByteArray after = entry(2, 4, 64, le32(100000)) + entry(3, 4, 64, le32(100000));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"text", QByteArray("Plain words a camera left here."), false},
+        {"a count past its bytes", le16(2) + entry(1, 4, 1, le32(0)), false},
+        {"an entry of no type", le16(2) + entry(1, 99, 64, le32(100000)) + entry(2, 4, 64, le32(100000)) + le32(0), false},
+        {"a directory", le16(1) + entry(1, 4, 64, le32(100000)) + le32(0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out("II*\0", 4);
+        out += le32(dir);
+        out += le16(1) + entry(34665, 4, 1, le32(exif)) + le32(0);
+        out += le16(1) + entry(37500, 7, uint32_t(c.bytes.size()), le32(note)) + le32(0);
+        out += c.bytes + after;
+        const QString why = openError(out);
+        if (c.refused)
+            EXPECT_EQ(why.toStdString(), "its maker note's entry for tag 1 points outside the file");
+        else
+            EXPECT_FALSE(why.contains(QLatin1String("maker note"))) << why.toStdString();
+        EXPECT_FALSE(why.isEmpty()) << "a file without image data still fails to open";
+    }
+}
+
 }  // namespace
