@@ -141,4 +141,15 @@ TEST(RawContainerExtent, AnUnmarkedNoteIsWalkedOnlyWhereItHoldsADirectory)
     }
 }
 
+// An image's strip that lies over the directory that places it is refused as such.
+TEST(RawContainerExtent, AStripOverItsOwnDirectoryIsRefused)
+{
+    QByteArray out("II*\0", 4);
+    out += le32(8);
+    out += le16(4) + entry(256, 3, 1, le16(4)) + entry(257, 3, 1, le16(4)) + entry(273, 4, 1, le32(8)) +
+           entry(279, 4, 1, le32(32)) + le32(0);
+    out += QByteArray(64, '\0');
+    EXPECT_TRUE(openError(out).contains(QLatin1String("overlaps its directory at offset 8"))) << openError(out).toStdString();
+}
+
 }  // namespace
