@@ -2,6 +2,7 @@
 """Draws one-line faults from the code itself and runs each against the tests that cover it.
 
     python3 scripts/mutate_sweep.py draw --seed S [--since REV] [--per-area N] [-o LIST] AREA...
+    python3 scripts/mutate_sweep.py draw --changed-since REV [--per-line K] [--limit N] [-o LIST] AREA...
     python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS] [--fresh] [--areas A...]
     python3 scripts/mutate_sweep.py report LIST
 
@@ -22,6 +23,11 @@ often (default 50; --since last-sweep: from the commit the newest committed swee
 the round before's start). The list (default scripts/mutants/sweep-<seed>.tsv) keeps, a mutant a
 line: id, area, file, line, operator, the original line, the mutated line, status, note, first
 status, and "error" for a line of an error path.
+
+draw --changed-since REV is no sample: it takes every deciding line the diff from REV to HEAD adds or
+changes in the areas' sources and headers, K faults of different kinds of each (default 1), the
+lines of error paths first and the areas in turn, and past --limit N lines leaves the rest out
+(default sweep-changed-<REV>.tsv; REV seeds the draw unless --seed is given).
 
 run: plants each mutant that has no final status yet (or those with --only STATUS) alone, in one of W
 worktrees of HEAD kept for the whole run (build/s0, s1, ...; --keep: for the next run too; one build
@@ -248,10 +254,12 @@ def candidates(src):
         whole = m and code.count("(") == code.count(")")
         if whole:
             head, cond, tail = m.group(1), line[len(m.group(1)): len(code) - len(m.group(3))], line[len(code) - len(m.group(3)):]
-            found.append((n, "negate", head + "!(" + cond + ")" + tail))
+            declares = re.search(r"(?<![=!<>])=(?!=)|;|\b(?:const|auto)\s", cond)
+            # (a condition that declares is no expression: "!(const char* p = f())" does not compile)
+            if not declares:
+                found.append((n, "negate", head + "!(" + cond + ")" + tail))
             for dropped in clause_drops(cond):
                 found.append((n, "drop-clause", head + dropped + tail))
-            declares = re.search(r"(?<![=!<>])=(?!=)|;|\b(?:const|auto)\s", cond)
             # the check deleted: an if whose block is an exit (on the next line, or the block it opens)
             if head.lstrip().startswith(("if", "}")) and not declares:
                 body = [code_part(l) for l in lines[n: n + 4]]
@@ -307,13 +315,15 @@ def candidates(src):
     return found
 
 
-def sources(area):
-    """The non-test C++ sources of an area that HEAD holds (an untracked file is no one's code yet)."""
+def sources(area, headers=False):
+    """The non-test C++ sources of an area that HEAD holds (an untracked file is no one's code yet);
+    with `headers`, its headers too (a changed header's inline code decides as a source's does)."""
     r = subprocess.run(["git", "-C", ROOT, "ls-tree", "-r", "--name-only", "HEAD", "--", area + "/"],
                        capture_output=True, text=True)
+    kinds = (".cpp", ".cc", ".c") + ((".h", ".hpp") if headers else ())
     for path in sorted(r.stdout.split("\n")):
         parts = path.split("/")[:-1]
-        if path.endswith((".cpp", ".cc", ".c")) and not any(
+        if path.endswith(kinds) and not any(
                 x in ("tests", "testsupport", "bench", "fuzz") or x.startswith(".") for x in parts):
             yield path
 
@@ -389,13 +399,78 @@ def weight_of(c, changed, errors, args):
     return w
 
 
+def changed_draw(args, rng):
+    """Every deciding line changed from --changed-since to HEAD, --per-line faults of each (of
+    different kinds, the kinds drawn as the weighted draw does), the lines of error paths first;
+    past --limit lines the rest are left out, the areas taken in turn so that a cut falls on each."""
+    per_area = []
+    for spec in args.areas:
+        area, _, dirs = spec.rstrip("/").partition("=")
+        folders = [d.rstrip("/") for d in (dirs.split(",") if dirs else [area])]
+        changed = changed_lines(args.changed_since, folders)
+        lines = {}
+        for src in (s for d in folders for s in sources(d, headers=True) if s in changed):
+            errors = error_lines(head_text(src).split("\n"))
+            for n, op, after in candidates(src):
+                if n in changed[src]:
+                    lines.setdefault((src, n), {"error": n in errors, "faults": []})["faults"].append((op, after))
+        if not lines:
+            print(f"draw: {area}: no changed deciding lines", file=sys.stderr)
+            continue
+        keys = sorted(lines)
+        rng.shuffle(keys)
+        # error paths first, the rest in the drawn order
+        keys.sort(key=lambda k: not lines[k]["error"])
+        per_area.append((area, [(k, lines[k]) for k in keys]))
+    # the areas in turn: all error paths of every area before any other line, then the others
+    order = []
+    for error in (True, False):
+        queues = [[x for x in xs if x[1]["error"] == error] for _, xs in per_area]
+        names = [a for a, _ in per_area]
+        while any(queues):
+            for name, q in zip(names, queues):
+                if q:
+                    order.append((name, q.pop(0)))
+    total = len(order)
+    if args.limit and total > args.limit:
+        order = order[:args.limit]
+    picked = []
+    for area, ((src, n), line) in order:
+        faults = list(line["faults"])
+        kinds = []
+        while faults and len(kinds) < args.per_line:
+            ops = sorted({op for op, _ in faults})
+            op = rng.choices(ops, weights=[KIND_WEIGHT.get(k, 1) for k in ops])[0]
+            mine = [f for f in faults if f[0] == op]
+            choice = mine[rng.randrange(len(mine))]
+            kinds.append(choice)
+            faults = [f for f in faults if f[0] != op]
+        for op, after in kinds:
+            picked.append((area, src, n, op, after, line["error"]))
+    # the list by area, and in each by file and line
+    rank = {a: i for i, (a, _) in enumerate(per_area)}
+    picked.sort(key=lambda p: (rank[p[0]], p[1], p[2]))
+    print(f"draw: {len(order)} of {total} changed deciding lines", file=sys.stderr)
+    return picked
+
+
 def cmd_draw(args):
-    seed, seed_text = seed_of(args.seed)
+    if not args.seed and not args.changed_since:
+        sys.exit("draw: --seed is needed (or --changed-since, whose commit then seeds the draw)")
+    seed, seed_text = seed_of(args.seed or args.changed_since)
     rng = random.Random(seed)
     if args.since == "last-sweep":
         args.since = last_sweep_commit()
     rows = []
-    for spec in args.areas:
+    if args.changed_since:
+        with_lines = {}
+        for area, src, n, op, after, error in changed_draw(args, rng):
+            if src not in with_lines:
+                with_lines[src] = head_text(src).split("\n")
+            rows.append({"id": f"{area}#{len(rows) + 1}", "area": area, "file": src, "line": n, "op": op,
+                         "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "",
+                         "note": "changed since the last round", "path": "error" if error else ""})
+    for spec in ([] if args.changed_since else args.areas):
         # "NAME=DIR,DIR": one area drawn from a few folders of a top folder (the programs of tools/ that
         # users' photographs go through, not its build-time generators)
         area, _, dirs = spec.rstrip("/").partition("=")
@@ -439,10 +514,17 @@ def cmd_draw(args):
                          "note": "changed since the last round" if n in changed.get(src, ()) else "",
                          "path": "error" if n in errors.get(src, ()) else ""})
     name = seed_text if re.fullmatch(r"\d+", seed_text) else seed_text[:8]
-    out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{name}.tsv")
-    since = f" --since {args.since} --weight {args.weight:g}" if args.since else ""
-    header = (f"# mutate_sweep.py draw --seed {seed_text}{since} --error-weight {args.error_weight:g} "
-              f"--per-area {args.per_area} {' '.join(args.areas)}\n"
+    if args.changed_since:
+        rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short=8", args.changed_since],
+                             capture_output=True, text=True).stdout.strip()
+        out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-changed-{rev}.tsv")
+        how = (f"--seed {seed_text} --changed-since {args.changed_since} --per-line {args.per_line}"
+               + (f" --limit {args.limit}" if args.limit else ""))
+    else:
+        out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{name}.tsv")
+        since = f" --since {args.since} --weight {args.weight:g}" if args.since else ""
+        how = f"--seed {seed_text}{since} --error-weight {args.error_weight:g} --per-area {args.per_area}"
+    header = (f"# mutate_sweep.py draw {how} {' '.join(args.areas)}\n"
               f"# drawn at {subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True, text=True).stdout.strip()}\n"
               "# " + "\t".join(FIELDS) + "\n")
     write_list(out, rows, header)
@@ -725,7 +807,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="cmd", required=True)
     d = sub.add_parser("draw")
-    d.add_argument("--seed", required=True, help="a number, or a commit whose hash is the seed")
+    d.add_argument("--seed", help="a number, or a commit whose hash is the seed")
+    d.add_argument("--changed-since", help="not a weighted sample: every deciding line changed from this "
+                                           "commit to HEAD, headers too, error paths first")
+    d.add_argument("--per-line", type=int, default=1, help="with --changed-since: faults of each line (default 1)")
+    d.add_argument("--limit", type=int, default=0, help="with --changed-since: at most this many lines")
     d.add_argument("--since", help="weigh the lines changed from this commit to HEAD (last-sweep: from where "
                                    "the newest committed sweep list was drawn)")
     d.add_argument("--weight", type=float, default=50.0, help="how many times as often a changed line is drawn")

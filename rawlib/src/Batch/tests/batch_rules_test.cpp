@@ -298,6 +298,21 @@ TEST_F(SidecarRenames, TheVersionsPresentBoundTheRenamesNotTheStatedCount)
     }
 }
 
+// A sidecar whose versions are a plain value holds no version: nothing is renamed and the copy
+// goes on (counting the items of what is no list throws, and the copy would fail).
+TEST_F(SidecarRenames, VersionsThatAreNoListHoldNone)
+{
+    TXMPMeta<XQString> packet;
+    registerXMP(packet);
+    packet.SetProperty(kXmpNsDigitalMasterFile, "versionCount", "1", 0);
+    packet.SetProperty(kXmpNsDigitalMasterFile, "versions", "v1", 0);
+    XQString text;
+    packet.SerializeToBuffer(&text, 0, 0);
+    ASSERT_TRUE(write(path("d.jpg"), "jpeg"));
+    ASSERT_TRUE(write(path("d.jpg.xmp"), text.value().toUtf8()));
+    EXPECT_TRUE(BatchAsset::CopyBatchRenameVersionsInXMP(path("d.jpg")));
+}
+
 // ---- the web gallery ----
 
 namespace {

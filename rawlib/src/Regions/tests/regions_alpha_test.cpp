@@ -16,6 +16,7 @@
 #include "Options/XmpNamespaces.h"
 
 #include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -342,6 +343,38 @@ TEST_F(RegionAlpha, ACircleOfTheLargestRadiusRenders)
     }
 }
 
+// A tile holds a circle's alpha only where the disc reaches it: not for a radius of 0, nor for a
+// disc whose bounds reach the tile's corner but whose edge does not.
+TEST_F(RegionAlpha, OnlyATileTheDiscReachesHoldsItsAlpha)
+{
+    struct Case {
+        QPoint centre;
+        int radius;
+        bool reaches;
+    } cases[] = {
+        {QPoint(32, 32), 0, false},
+        {QPoint(-30, -30), 40, false}, // 42.4 from the corner
+        {QPoint(-20, -20), 40, true},  // 28.3 from it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre.x());
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        auto* circle = new CircularSettingsRegion;
+        circle->centre = c.centre;
+        circle->rad1 = 0;
+        circle->rad2 = c.radius;
+        circle->regionid = circle->regionpos = 0;
+        layer->addRegion(circle);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        EXPECT_EQ(!filter->alpha.empty(), c.reaches);
+        if (c.reaches && !filter->alpha.empty())
+            EXPECT_GT(filter->at(0, 0), 0);
+    }
+}
+
 TEST_F(RegionAlpha, CircleAtMipThreeAndFarCoordinates)
 {
     // mip 3: centre (100, 100), radii (10, 20) become (12, 12), (1, 2)
@@ -629,6 +662,33 @@ TEST_F(RegionAlpha, MasksForTheCloneRenderer)
     EXPECT_EQ(rect.width(), 20);
     EXPECT_EQ(int(inner.at(10, 10)), 1);
     EXPECT_EQ(int(inner.at(0, 0)), 0);
+}
+
+// A circle's heal and clone mask under a rotation or a projection: its rectangle bounds the disc
+// as mapped (a rotated disc is a disc; the mapped square of a projection holds its disc), and the
+// disc inside it is filled.
+TEST_F(RegionAlpha, ACircleMaskBoundsItsDiscAsMapped)
+{
+    const QTransform projection(1, 0, 0.002, 0, 1, 0.001, 0, 0, 1);
+    for (const QTransform& t : {QTransform().rotate(30), projection}) {
+        SCOPED_TRACE(t.type());
+        CircularSettingsRegion c;
+        c.centre = QPoint(100, 100);
+        c.rad2 = 40;
+        QRect rect;
+        const auto m = c.createMask(t, 0, rect, false, kAnywhere);
+        QRectF disc(t.map(QPointF(140, 100)), QSizeF(0, 0));
+        for (int k = 0; k < 360; ++k) {
+            const QPointF p = t.map(QPointF(100 + 40 * std::cos(k * M_PI / 180), 100 + 40 * std::sin(k * M_PI / 180)));
+            disc |= QRectF(p, QSizeF(0.001, 0.001));
+        }
+        EXPECT_TRUE(QRectF(rect).adjusted(-1, -1, 1, 1).contains(disc)) << disc.width() << "x" << disc.height();
+        const QRectF bound = t.type() == QTransform::TxProject ? t.mapRect(QRectF(60, 60, 80, 80)) : disc;
+        EXPECT_TRUE(bound.adjusted(-1, -1, 1, 1).contains(QRectF(rect))) << rect.width() << "x" << rect.height();
+        const QPoint mid = t.map(QPointF(100, 100)).toPoint() - rect.topLeft();
+        ASSERT_TRUE(QRect(QPoint(0, 0), rect.size()).contains(mid));
+        EXPECT_EQ(int(m.at(unsigned(mid.x()), unsigned(mid.y()))), 1);
+    }
 }
 
 // The heal and clone mask covers only the part of its region on the image: the pixels there are

@@ -557,6 +557,45 @@ TEST_F(LayersPanel, HealCloneModeEnablesAndSelectsTheExistingLayerAndStoresBlemi
     EXPECT_EQ(posted().size(), 1);
 }
 
+// A circle's radii as last used, read back for the next one: as stored, 0 included (the wheel
+// makes an inner radius of 0), held to what a radius can be, and the defaults where none is stored.
+TEST_F(LayersPanel, TheNextCircleTakesTheRadiiLastStored)
+{
+    struct Case {
+        const char* rad1;
+        const char* rad2; // nullptr: none stored
+        int circle1, circle2, clone1, clone2;
+    } cases[] = {
+        {nullptr, nullptr, 75, 200, 25, 45},
+        {"0", "321", 0, 321, 0, 321},
+        {"-4", "70000", 0, 65535, 0, 65535},
+    };
+    CircularSettingsRegion named;
+    const QString circle = QStringLiteral("regions/") + QLatin1String(named.regionText()) + QLatin1Char('/');
+    const QString clone = QStringLiteral("regions/CircleClone/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rad1 ? c.rad1 : "none stored");
+        for (const QString& group : {circle, clone}) {
+            globals->settings.remove(group + QStringLiteral("rad1"));
+            globals->settings.remove(group + QStringLiteral("rad2"));
+            if (c.rad1) {
+                globals->settings.setValue(group + QStringLiteral("rad1"), QString::fromLatin1(c.rad1));
+                globals->settings.setValue(group + QStringLiteral("rad2"), QString::fromLatin1(c.rad2));
+            }
+        }
+        CircularSettingsRegion next;
+        next.rad1 = next.rad2 = 7;
+        next.loadPrefs();
+        EXPECT_EQ(next.rad1, c.circle1);
+        EXPECT_EQ(next.rad2, c.circle2);
+        CircularCloneRegion nextClone;
+        nextClone.rad1 = nextClone.rad2 = 7;
+        nextClone.loadPrefs();
+        EXPECT_EQ(nextClone.rad1, c.clone1);
+        EXPECT_EQ(nextClone.rad2, c.clone2);
+    }
+}
+
 TEST_F(LayersPanel, TheFactoryNamesEveryKind)
 {
     SettingsLayer* sky = layer(3, 1, "Sky");

@@ -2,6 +2,7 @@
 #include "SettingsTestSupport.h"
 
 #include "Options/OptionArrays.h"
+#include "Settings/XmpWhole.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -227,6 +228,55 @@ TEST_F(SettingsXmp, NumbersPastWhatTheirFieldsCanUseAreHeld)
         for (SettingsRegion* r : back.layers.value(1)->regions)
             EXPECT_EQ(r->blendMode(), SettingsRegion::Additive) << r->regionid;
     }
+}
+
+// A packet's number held to its range, or to `outside` for a choice: found or not, the value
+// handed out, and the one debug line that says a stored number was read as another.
+QStringList g_said;
+void keepSaid(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && QByteArray(context.category) == "lmv.settings")
+        g_said << text;
+}
+
+TEST_F(SettingsXmp, WholeNumbersAreHeldToTheirRangeAndSaySo)
+{
+    struct Case {
+        const char* stored; // nullptr: absent
+        bool choice;
+        int low, high;
+        bool found;
+        int value;
+    } cases[] = {
+        {"4", false, 3, 5, true, 4},        {"5", false, 3, 5, true, 5},
+        {"6", false, 3, 5, true, 5},        {"2", false, 3, 5, true, 3},
+        {"-2147483648", false, -1, 7, true, -1},
+        {nullptr, false, 3, 5, false, 42},
+        {"4", true, 3, 5, true, 4},         {"5", true, 3, 5, true, 5},
+        {"6", true, 3, 5, true, 9},         {"2", true, 3, 5, true, 9},
+        {nullptr, true, 3, 5, false, 42},
+    };
+    const char* ns = kXmpNsDorrinToplevel;
+    const QtMessageHandler before = qInstallMessageHandler(keepSaid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "absent") + (c.choice ? " as a choice" : ""));
+        Meta m;
+        registerXMP(m);
+        if (c.stored)
+            m.SetProperty(ns, "dor:n", c.stored, 0);
+        g_said.clear();
+        int value = 42;
+        const bool found = c.choice ? xmpwhole::readChoice(m, ns, "dor:n", &value, c.low, c.high, 9)
+                                    : xmpwhole::read(m, ns, "dor:n", &value, c.low, c.high);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(value, c.value);
+        const bool held = c.found && QString::number(c.value) != QLatin1String(c.stored);
+        EXPECT_EQ(g_said.size(), held ? 1 : 0) << g_said.join(QLatin1Char('|')).toStdString();
+        if (held && !g_said.isEmpty())
+            EXPECT_TRUE(g_said.first().contains(QStringLiteral("\"%1\" is read as %2").arg(c.stored).arg(c.value)))
+                << g_said.first().toStdString();
+    }
+    qInstallMessageHandler(before);
 }
 
 TEST_F(SettingsXmp, OtherPrefixesReadTheSame)

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 
@@ -85,6 +87,22 @@ TEST(TiffExifDamage, EachKindOnACopyOfARealFileIsNamedAndTheFileIsWhole)
              put16(b, b.size() - 4, 300);
          },
          "its EXIF directory of 300 entries is cut short by the end of the file"},
+        {"EXIF directory ending at the file's last byte",
+         [](QByteArray& b) {
+             // One entry (ColorSpace, SHORT x 1) and no pointer to a next directory: whole.
+             put16(b, entryAt(15), 34665);
+             put16(b, entryAt(15) + 2, 4);
+             put32(b, entryAt(15) + 4, 1);
+             put32(b, entryAt(15) + 8, quint32(b.size()));
+             QByteArray directory(14, '\0');
+             put16(directory, 0, 1);
+             put16(directory, 2, 0xA001);
+             put16(directory, 4, 3);
+             put32(directory, 6, 1);
+             put16(directory, 10, 1);
+             b += directory;
+         },
+         ""},
     };
     const QString path = dir.filePath(QStringLiteral("copy.tif"));
     const auto write = [&](const QByteArray& bytes) {
@@ -149,6 +167,40 @@ TEST(TiffExifDamage, ADirectoryLoopEndsTheWalkAndTheRestIsStillWalked)
     EXPECT_EQ(walk(file(false, 0)), QString());
     EXPECT_EQ(walk(file(true, 68)), QString());
     EXPECT_EQ(walk(file(true, 0x7FFF0000u)), QStringLiteral("its GPS directory lies past the end of the file"));
+}
+
+// A read that fails while the directories are walked (a disk that gives up after the open) is
+// damage, never a whole file.
+TEST(TiffExifDamage, AReadThatFailsDuringTheWalkIsDamage)
+{
+    const QByteArray bytes = readAll(source("photos/coffee_rgb16.tif"));
+    ASSERT_EQ(bytes.size(), 590078);
+    int64_t pos = 0;
+    bool failing = false;
+    TiffClientIo::RawProcs procs;
+    procs.read = [&](void* buffer, int64_t n) -> int64_t {
+        if (failing || pos < 0 || pos > bytes.size())
+            return -1;
+        const int64_t k = std::min<int64_t>(n, bytes.size() - pos);
+        std::memcpy(buffer, bytes.constData() + pos, size_t(k));
+        pos += k;
+        return k;
+    };
+    procs.write = [](const void*, int64_t) -> int64_t { return -1; };
+    procs.seek = [&](int64_t at, int whence) -> int64_t {
+        pos = whence == SEEK_SET ? at : whence == SEEK_CUR ? pos + at : bytes.size() + at;
+        return pos;
+    };
+    procs.size = [&]() -> int64_t { return bytes.size(); };
+    procs.close = [] { return 0; };
+    TIFF* tif = TiffClientIo::open(procs, "coffee", "rm");
+    ASSERT_NE(tif, nullptr);
+    EXPECT_EQ(TiffClientIo::exifDamage(tif), QString()) << "read while the reads succeed";
+    failing = true;
+    // (what the walk could not read it takes as lying past the end)
+    EXPECT_EQ(TiffClientIo::exifDamage(tif), QStringLiteral("its main directory lies past the end of the file"));
+    failing = false;
+    TIFFClose(tif);
 }
 
 // EXIF data as bytes are TIFF data: without the byte order mark they are damaged, whatever the

@@ -11,6 +11,7 @@
 #include "../../../testsupport/FujiRafFixture.h"
 #include "../../../testsupport/LosslessJpegWriter.h"
 #include "cameras/DngLayout.h"
+#include "cameras/DngReader.h"
 #include "cameras/ImageDataCheck.h"
 #include "TiffLayouts.h"
 
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -208,6 +210,118 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
         ASSERT_FALSE(ImageDataCheck::jpegRefusal(cut, QStringLiteral("r.jpg")).isEmpty()) << size;
     }
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("empty.arw"), QByteArray())), QStringLiteral("the file is empty"));
+}
+
+// Where `tag`'s value field lies in the directory at `ifd` of a little-endian TIFF (0: none).
+int valueField(const QByteArray& b, uint32_t ifd, uint16_t tag)
+{
+    const int n = qFromLittleEndian<quint16>(b.constData() + ifd);
+    for (int i = 0; i < n; ++i) {
+        const int e = int(ifd) + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(b.constData() + e) == tag)
+            return e + 8;
+    }
+    return 0;
+}
+
+// A DNG's raw strip that runs past the end of the file: "cut off" where it starts inside the file,
+// "damaged or cut off" where its offset lies past the end.
+TEST(ImageDataCheck, ADngStripPastTheEndSaysWhetherItStartsInsideTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = dngBytes(dir.path());
+    ASSERT_EQ(whole.left(4), QByteArray("II*\0", 4));
+    const int sub = valueField(whole, qFromLittleEndian<quint32>(whole.constData() + 4), 330);
+    ASSERT_GT(sub, 0);
+    const uint32_t raw = qFromLittleEndian<quint32>(whole.constData() + sub);
+    int offset = valueField(whole, raw, 273), count = valueField(whole, raw, 279);
+    ASSERT_GT(offset, 0);
+    ASSERT_GT(count, 0);
+    // strip 0's offset and byte count, SHORT or LONG (more than fit the field are held elsewhere)
+    const auto wide = [&](int field) { return qFromLittleEndian<quint16>(whole.constData() + field - 6) == 4; };
+    const bool offsetWide = wide(offset), countWide = wide(count);
+    for (int* field : {&offset, &count}) {
+        const quint32 n = qFromLittleEndian<quint32>(whole.constData() + *field - 4);
+        if (n * (wide(*field) ? 4 : 2) > 4)
+            *field = int(qFromLittleEndian<quint32>(whole.constData() + *field));
+    }
+    const auto get = [](const QByteArray& b, int at, bool isWide) {
+        return isWide ? qFromLittleEndian<quint32>(b.constData() + at) : qFromLittleEndian<quint16>(b.constData() + at);
+    };
+    const auto put = [](QByteArray& b, int at, bool isWide, quint32 v) {
+        if (isWide)
+            qToLittleEndian<quint32>(v, b.data() + at);
+        else
+            qToLittleEndian<quint16>(quint16(v), b.data() + at);
+    };
+    const quint32 at = get(whole, offset, offsetWide);
+    const quint32 bytes = get(whole, count, countWide);
+    const quint32 size = quint32(whole.size());
+    ASSERT_LT(size + 1000, 65536u) << "the values fit a SHORT";
+    struct Case {
+        quint32 at, bytes;
+        QString says;
+    } cases[] = {
+        {at, size - at + 1000, QStringLiteral("the file is cut off: strip 0 (%1 bytes at offset %2) lies past the end of "
+                                              "the file (%3 bytes)").arg(size - at + 1000).arg(at).arg(size)},
+        {size + 16, bytes, QStringLiteral("the file is damaged or cut off: strip 0 (%1 bytes at offset %2) lies past "
+                                          "the end of the file (%3 bytes)").arg(bytes).arg(size + 16).arg(size)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        QByteArray twin = whole;
+        put(twin, offset, offsetWide, c.at);
+        put(twin, count, countWide, c.bytes);
+        EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("twin.dng"), twin)), c.says);
+    }
+}
+
+// The EXIF directory is walked with the others: one that the raw strip overlaps is damage; one
+// whose entries cannot be read ends its branch, and its count claims nothing.
+TEST(ImageDataCheck, TheExifDirectoryOfADngIsWalkedWithTheOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = dngBytes(dir.path());
+    const uint32_t ifd0 = qFromLittleEndian<quint32>(whole.constData() + 4);
+    const int sub = valueField(whole, ifd0, 330);
+    ASSERT_GT(sub, 0);
+    const uint32_t raw = qFromLittleEndian<quint32>(whole.constData() + sub);
+    int offset = valueField(whole, raw, 273);
+    ASSERT_GT(offset, 0);
+    const bool wide = qFromLittleEndian<quint16>(whole.constData() + offset - 6) == 4;
+    if (qFromLittleEndian<quint32>(whole.constData() + offset - 4) * (wide ? 4 : 2) > 4)
+        offset = int(qFromLittleEndian<quint32>(whole.constData() + offset));
+    const quint32 strip = wide ? qFromLittleEndian<quint32>(whole.constData() + offset)
+                               : qFromLittleEndian<quint16>(whole.constData() + offset);
+    // IFD0's XMP entry (the next tag in order) made the EXIF pointer, pointing at the first strip's bytes
+    const int pointer = valueField(whole, ifd0, 700);
+    ASSERT_GT(pointer, 0);
+    struct Case {
+        quint16 count; // what the strip's first bytes say as the EXIF directory's count
+        bool damaged;
+    } cases[] = {{1, true}, {0xFFFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QByteArray twin = whole;
+        qToLittleEndian<quint16>(34665, twin.data() + pointer - 8);
+        qToLittleEndian<quint16>(4, twin.data() + pointer - 6);
+        qToLittleEndian<quint32>(1, twin.data() + pointer - 4);
+        qToLittleEndian<quint32>(strip, twin.data() + pointer);
+        // one entry (ExifVersion, 4 bytes held in it), then no next directory
+        qToLittleEndian<quint16>(c.count, twin.data() + strip);
+        qToLittleEndian<quint16>(0x9000, twin.data() + strip + 2);
+        qToLittleEndian<quint16>(7, twin.data() + strip + 4);
+        qToLittleEndian<quint32>(4, twin.data() + strip + 6);
+        std::memcpy(twin.data() + strip + 10, "0230", 4);
+        qToLittleEndian<quint32>(0, twin.data() + strip + 14);
+        const QString why = DngReader::refusal(writeFile(dir.filePath("exif.dng"), twin));
+        if (c.damaged)
+            EXPECT_TRUE(why.contains(QStringLiteral("overlaps its directory at offset %1").arg(strip))) << why.toStdString();
+        else
+            EXPECT_EQ(why, QString());
+    }
 }
 
 // A TIFF cut inside its strips is refused whichever strip the cut falls in, though each strip alone
