@@ -36,6 +36,11 @@ constexpr size_t kPage = lmv::kHugePage;
 // of them uses, and a batch of one size keeps all its pages.
 constexpr size_t kKeptLargest = 2;
 
+// The C library's heap: blocks below kHeapMappedFrom come from it, and up to kHeapKeptFree of its
+// free memory stays resident between photographs.
+constexpr size_t kHeapMappedFrom = size_t(32) << 20;
+constexpr size_t kHeapKeptFree = 2 * kHeapMappedFrom;
+
 struct Piece {
     char* at;
     size_t length;  // whole huge pages
@@ -203,20 +208,33 @@ void LmvBufferDrop()
 // a session held some 80 MiB more at its peak than a photograph needs. One arena for all threads
 // reuses what any of them freed; the frame-sized blocks come from the pool, the engine's threads
 // allocate little else. It holds for the arenas made after it.
+// The allocator's own thresholds move with what it sees: a block above the mapping threshold is a
+// mapping of its own, fresh pages every time, until one such is freed and the threshold rises to
+// it; and a free that leaves more than twice that threshold at the heap's top hands it back. A
+// small photograph's planes and copies (a few MiB each) were fresh pages in every step of every
+// photograph: a 1 MP request took some 5,700 page faults, a quarter of its processor time. The
+// thresholds are set where the allocator's own rule ends after a large photograph, from the start.
 void LmvTuneAllocator()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+    std::call_once(once, [] {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_MMAP_THRESHOLD, int(kHeapMappedFrom));
+        mallopt(M_TRIM_THRESHOLD, int(kHeapKeptFree));
+    });
 #endif
 }
 
 // The one arena's free pages stay resident after a photograph: its steps take and free small
 // blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
 // allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
+// What a small photograph leaves free (up to the heap's own trim threshold) is what the next one
+// takes again: kept, those pages cost the next photograph no fault and no clearing.
 void LmvTrimAllocator()
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    if (mallinfo2().fordblks > kHeapKeptFree)
+        malloc_trim(0);
 #endif
 }

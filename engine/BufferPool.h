@@ -23,10 +23,12 @@ LMV_BUFFER_POOL_API void LmvBufferGive(void* block, size_t bytes);
 LMV_BUFFER_POOL_API void LmvBufferDrop();
 
 // Tunes the C library's allocator of the process for frame-sized work, once (later calls do
-// nothing): the threads made after it share one arena, so that what one frees another takes.
+// nothing): the threads made after it share one arena, so that what one frees another takes;
+// blocks below 32 MiB come from its heap, whose top is handed back from 64 MiB free on.
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
 
 // Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its
-// own). Between photographs: what the steps of one freed stays resident otherwise, held in place
-// by the few small blocks still in use among it.
+// own) when it holds more than 64 MiB free. Between photographs: what the steps of one freed stays
+// resident otherwise, held in place by the few small blocks still in use among it; a small
+// photograph's is kept for the next one.
 LMV_BUFFER_POOL_API void LmvTrimAllocator();

@@ -1,0 +1,110 @@
+// The C library's heap between photographs: what a small photograph freed stays resident for the
+// next one, what a large one freed goes back to the kernel.
+#include "BufferPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t MiB = size_t(1) << 20;
+
+bool heapFiguresShow()
+{
+    const struct mallinfo2 before = mallinfo2();
+    std::vector<uint8_t> probe(4 * MiB, 1);
+    const struct mallinfo2 after = mallinfo2();
+    return after.uordblks + after.hblkhd >= before.uordblks + before.hblkhd + probe.size();
+}
+
+// The share of the whole pages inside [p, p + bytes) that are resident; -1 when any is not mapped.
+double residentShare(const void* p, size_t bytes)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) / page * page;
+    const uintptr_t to = (uintptr_t(p) + bytes) / page * page;
+    if (to <= from)
+        return 1.0;
+    std::vector<unsigned char> in((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0)
+        return -1.0;
+    size_t resident = 0;
+    for (unsigned char v : in)
+        resident += v & 1;
+    return double(resident) / double(in.size());
+}
+
+struct Freed {
+    uint8_t* at;
+    size_t bytes;
+};
+
+// Blocks of `each` bytes, `count` of them, written and freed with a block in use above them all
+// (as the steps' tables are), so that only a trim can hand their pages back: one block more is
+// made, and the highest of them stays in use.
+std::vector<Freed> freedBlocks(size_t each, int count, void** pin)
+{
+    std::vector<Freed> blocks;
+    for (int i = 0; i <= count; ++i) {
+        auto* b = static_cast<uint8_t*>(std::malloc(each));
+        if (!b)
+            break;
+        std::memset(b, 0x5a, each);
+        blocks.push_back({b, each});
+    }
+    *pin = nullptr;
+    if (blocks.size() != size_t(count) + 1)
+        return {};
+    auto highest = blocks.begin();
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        if (it->at > highest->at)
+            highest = it;
+    *pin = highest->at;
+    blocks.erase(highest);
+    for (const Freed& b : blocks)
+        std::free(b.at);
+    return blocks;
+}
+
+TEST(HeapKept, ASmallPhotographsFreedPagesStayForTheNextOne)
+{
+    if (!heapFiguresShow())
+        GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    LmvTuneAllocator();
+    // Five planes of 4 MiB, some 1 MP photograph's: under the heap's threshold, so they are its own
+    // and stay resident after the trim between photographs.
+    void* pin = nullptr;
+    const std::vector<Freed> small = freedBlocks(4 * MiB, 5, &pin);
+    ASSERT_EQ(small.size(), 5u);
+    LmvTrimAllocator();
+    for (const Freed& b : small)
+        EXPECT_GT(residentShare(b.at, b.bytes), 0.99) << "a freed plane of a small photograph was handed back";
+    std::free(pin);
+}
+
+TEST(HeapKept, ALargePhotographsFreedPagesGoBackBetweenPhotographs)
+{
+    if (!heapFiguresShow())
+        GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    LmvTuneAllocator();
+    // 100 MiB in blocks of 20 MiB, each the heap's: more than it keeps free.
+    void* pin = nullptr;
+    const std::vector<Freed> large = freedBlocks(20 * MiB, 5, &pin);
+    ASSERT_EQ(large.size(), 5u);
+    for (const Freed& b : large)
+        ASSERT_GE(residentShare(b.at, b.bytes), 0.0) << "a block under the threshold was a mapping of its own";
+    LmvTrimAllocator();
+    for (const Freed& b : large)
+        EXPECT_LT(residentShare(b.at, b.bytes), 0.01) << "a large photograph's freed block stayed resident";
+    std::free(pin);
+}
+
+}  // namespace
