@@ -53,6 +53,7 @@ struct Pool {
     size_t keptBytes = 0;
     size_t current = 0;   // the largest block handed out since every block was last back
     size_t previous = 0;  // the same of the run before (0: none)
+    bool sinceTrim = false;  // a block handed out since the heap was last trimmed
 };
 
 // Marks a block of `capacity` handed out, a new run starting when none was out.
@@ -64,6 +65,7 @@ void handOut(Pool& p, void* block, size_t capacity)
     }
     p.sizes[block] = capacity;
     p.current = std::max(p.current, capacity);
+    p.sinceTrim = true;
 }
 
 // What may stay kept now.
@@ -229,12 +231,21 @@ void LmvTuneAllocator()
 // The one arena's free pages stay resident after a photograph: its steps take and free small
 // blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
 // allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
-// What a small photograph leaves free (up to the heap's own trim threshold) is what the next one
-// takes again: kept, those pages cost the next photograph no fault and no clearing.
+// What a small photograph (one whose blocks all stayed below the pool's) leaves free, up to the
+// heap's own trim threshold, is what the next one takes again: kept, those pages cost the next
+// photograph no fault and no clearing. After a larger one they would only add to the peak of the
+// next, whose frames come from the pool.
 void LmvTrimAllocator()
 {
 #ifdef __GLIBC__
-    if (mallinfo2().fordblks > kHeapKeptFree)
+    bool large;
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> guard(p.lock);
+        large = p.sinceTrim;
+        p.sinceTrim = false;
+    }
+    if (large || mallinfo2().fordblks > kHeapKeptFree)
         malloc_trim(0);
 #endif
 }

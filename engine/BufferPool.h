@@ -28,7 +28,7 @@ LMV_BUFFER_POOL_API void LmvBufferDrop();
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
 
 // Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its
-// own) when it holds more than 64 MiB free. Between photographs: what the steps of one freed stays
-// resident otherwise, held in place by the few small blocks still in use among it; a small
-// photograph's is kept for the next one.
+// own) when it holds more than 64 MiB free or a block of this pool was handed out since the last
+// call. Between photographs: what the steps of one freed stays resident otherwise, held in place
+// by the few small blocks still in use among it; a small photograph's is kept for the next one.
 LMV_BUFFER_POOL_API void LmvTrimAllocator();

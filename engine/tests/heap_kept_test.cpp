@@ -107,4 +107,32 @@ TEST(HeapKept, ALargePhotographsFreedPagesGoBackBetweenPhotographs)
     std::free(pin);
 }
 
+TEST(HeapKept, AfterAPhotographWithAPoolBlockTheHeapIsTrimmed)
+{
+    if (!heapFiguresShow())
+        GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    LmvTuneAllocator();
+    LmvTrimAllocator();  // what the tests before left
+    // The same planes beside a frame of the pool (24 MiB, some 6 MP photograph's RGBA): the heap's
+    // free pages would only add to the next photograph's peak.
+    void* pin = nullptr;
+    const std::vector<Freed> small = freedBlocks(4 * MiB, 5, &pin);
+    ASSERT_EQ(small.size(), 5u);
+    void* frame = LmvBufferTake(24 * MiB);
+    ASSERT_NE(frame, nullptr);
+    LmvBufferGive(frame, 24 * MiB);
+    LmvTrimAllocator();
+    for (const Freed& b : small)
+        EXPECT_LT(residentShare(b.at, b.bytes), 0.01) << "a freed plane stayed resident after a large photograph";
+    // The next small photograph keeps its pages again.
+    std::free(pin);
+    const std::vector<Freed> next = freedBlocks(4 * MiB, 5, &pin);
+    ASSERT_EQ(next.size(), 5u);
+    LmvTrimAllocator();
+    for (const Freed& b : next)
+        EXPECT_GT(residentShare(b.at, b.bytes), 0.99) << "a small photograph after a large one had its pages handed back";
+    std::free(pin);
+    LmvBufferDrop();
+}
+
 }  // namespace
