@@ -37,9 +37,9 @@ constexpr size_t kPage = lmv::kHugePage;
 constexpr size_t kKeptLargest = 2;
 
 // The C library's heap: blocks below kHeapMappedFrom come from it, and up to kHeapKeptFree of its
-// free memory stays resident between photographs.
-constexpr size_t kHeapMappedFrom = size_t(32) << 20;
-constexpr size_t kHeapKeptFree = 2 * kHeapMappedFrom;
+// free memory stays resident (at its top, and between small photographs).
+constexpr size_t kHeapMappedFrom = lmv::kMappedBlockFrom;
+constexpr size_t kHeapKeptFree = size_t(64) << 20;
 
 struct Piece {
     char* at;
@@ -214,8 +214,9 @@ void LmvBufferDrop()
 // mapping of its own, fresh pages every time, until one such is freed and the threshold rises to
 // it; and a free that leaves more than twice that threshold at the heap's top hands it back. A
 // small photograph's planes and copies (a few MiB each) were fresh pages in every step of every
-// photograph: a 1 MP request took some 5,700 page faults, a quarter of its processor time. The
-// thresholds are set where the allocator's own rule ends after a large photograph, from the start.
+// photograph: a 1 MP request took some 5,700 page faults, a quarter of its processor time. Fixed,
+// every block below the pool's size is the heap's and every larger one a mapping of its own, as
+// the pool's are (the heap then holds no frame of a large photograph between its steps).
 void LmvTuneAllocator()
 {
 #ifdef __GLIBC__

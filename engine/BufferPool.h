@@ -24,7 +24,7 @@ LMV_BUFFER_POOL_API void LmvBufferDrop();
 
 // Tunes the C library's allocator of the process for frame-sized work, once (later calls do
 // nothing): the threads made after it share one arena, so that what one frees another takes;
-// blocks below 32 MiB come from its heap, whose top is handed back from 64 MiB free on.
+// blocks below 8 MiB come from its heap, whose top is handed back from 64 MiB free on.
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
 
 // Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its

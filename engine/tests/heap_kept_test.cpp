@@ -79,8 +79,8 @@ TEST(HeapKept, ASmallPhotographsFreedPagesStayForTheNextOne)
     if (!heapFiguresShow())
         GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
     LmvTuneAllocator();
-    // Five planes of 4 MiB, some 1 MP photograph's: under the heap's threshold, so they are its own
-    // and stay resident after the trim between photographs.
+    // Five planes of 4 MiB, some 1 MP photograph's: under the mapping threshold, so they are the
+    // heap's and stay resident after the trim between photographs.
     void* pin = nullptr;
     const std::vector<Freed> small = freedBlocks(4 * MiB, 5, &pin);
     ASSERT_EQ(small.size(), 5u);
@@ -95,10 +95,10 @@ TEST(HeapKept, ALargePhotographsFreedPagesGoBackBetweenPhotographs)
     if (!heapFiguresShow())
         GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
     LmvTuneAllocator();
-    // 100 MiB in blocks of 20 MiB, each the heap's: more than it keeps free.
+    // 72 MiB in blocks of 6 MiB, each the heap's: more than it keeps free.
     void* pin = nullptr;
-    const std::vector<Freed> large = freedBlocks(20 * MiB, 5, &pin);
-    ASSERT_EQ(large.size(), 5u);
+    const std::vector<Freed> large = freedBlocks(6 * MiB, 12, &pin);
+    ASSERT_EQ(large.size(), 12u);
     for (const Freed& b : large)
         ASSERT_GE(residentShare(b.at, b.bytes), 0.0) << "a block under the threshold was a mapping of its own";
     LmvTrimAllocator();
