@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -79,6 +80,12 @@ Pool& pool()
 {
     static Pool* p = new Pool;  // never destroyed: workers may give blocks back at exit
     return *p;
+}
+
+std::atomic<bool>& keepHeap()
+{
+    static std::atomic<bool> keep{false};
+    return keep;
 }
 
 // Moves `length` bytes of kept pages from `from` to `to` (both huge-page aligned): the kernel
@@ -232,13 +239,16 @@ void LmvTuneAllocator()
 // The one arena's free pages stay resident after a photograph: its steps take and free small
 // blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
 // allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
-// What a small photograph (one whose blocks all stayed below the pool's) leaves free, up to the
+// What a small photograph (one said so, whose blocks all stayed below the pool's) leaves free, up to the
 // heap's own trim threshold, is what the next one takes again: kept, those pages cost the next
 // photograph no fault and no clearing. After a larger one they would only add to the peak of the
 // next, whose frames come from the pool.
+void LmvKeepHeapForNext() { keepHeap().store(true); }
+
 void LmvTrimAllocator()
 {
 #ifdef __GLIBC__
+    const bool keep = keepHeap().exchange(false);
     bool large;
     {
         Pool& p = pool();
@@ -246,7 +256,7 @@ void LmvTrimAllocator()
         large = p.sinceTrim;
         p.sinceTrim = false;
     }
-    if (large || mallinfo2().fordblks > kHeapKeptFree)
+    if (!keep || large || mallinfo2().fordblks > kHeapKeptFree)
         malloc_trim(0);
 #endif
 }

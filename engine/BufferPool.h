@@ -27,8 +27,12 @@ LMV_BUFFER_POOL_API void LmvBufferDrop();
 // blocks below 8 MiB come from its heap, whose top is handed back from 64 MiB free on.
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
 
+// The photograph being worked on is a small one (its frame below the pool's blocks): the next
+// LmvTrimAllocator keeps the heap's free pages for the photograph after it.
+LMV_BUFFER_POOL_API void LmvKeepHeapForNext();
+
 // Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its
-// own) when it holds more than 64 MiB free or a block of this pool was handed out since the last
-// call. Between photographs: what the steps of one freed stays resident otherwise, held in place
+// own), unless LmvKeepHeapForNext was called since the last call, no block of this pool was handed
+// out since then and the heap holds at most 64 MiB free. Between photographs: what the steps of one freed stays resident otherwise, held in place
 // by the few small blocks still in use among it; a small photograph's is kept for the next one.
 LMV_BUFFER_POOL_API void LmvTrimAllocator();

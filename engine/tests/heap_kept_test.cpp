@@ -84,9 +84,14 @@ TEST(HeapKept, ASmallPhotographsFreedPagesStayForTheNextOne)
     void* pin = nullptr;
     const std::vector<Freed> small = freedBlocks(4 * MiB, 5, &pin);
     ASSERT_EQ(small.size(), 5u);
+    LmvKeepHeapForNext();
     LmvTrimAllocator();
     for (const Freed& b : small)
         EXPECT_GT(residentShare(b.at, b.bytes), 0.99) << "a freed plane of a small photograph was handed back";
+    // Unasked (a save that ended before any photograph was decoded), the same pages go back.
+    LmvTrimAllocator();
+    for (const Freed& b : small)
+        EXPECT_LT(residentShare(b.at, b.bytes), 0.01) << "freed pages kept without a small photograph";
     std::free(pin);
 }
 
@@ -101,6 +106,7 @@ TEST(HeapKept, ALargePhotographsFreedPagesGoBackBetweenPhotographs)
     ASSERT_EQ(large.size(), 12u);
     for (const Freed& b : large)
         ASSERT_GE(residentShare(b.at, b.bytes), 0.0) << "a block under the threshold was a mapping of its own";
+    LmvKeepHeapForNext();
     LmvTrimAllocator();
     for (const Freed& b : large)
         EXPECT_LT(residentShare(b.at, b.bytes), 0.01) << "a large photograph's freed block stayed resident";
@@ -121,6 +127,7 @@ TEST(HeapKept, AfterAPhotographWithAPoolBlockTheHeapIsTrimmed)
     void* frame = LmvBufferTake(24 * MiB);
     ASSERT_NE(frame, nullptr);
     LmvBufferGive(frame, 24 * MiB);
+    LmvKeepHeapForNext();
     LmvTrimAllocator();
     for (const Freed& b : small)
         EXPECT_LT(residentShare(b.at, b.bytes), 0.01) << "a freed plane stayed resident after a large photograph";
@@ -128,6 +135,7 @@ TEST(HeapKept, AfterAPhotographWithAPoolBlockTheHeapIsTrimmed)
     std::free(pin);
     const std::vector<Freed> next = freedBlocks(4 * MiB, 5, &pin);
     ASSERT_EQ(next.size(), 5u);
+    LmvKeepHeapForNext();
     LmvTrimAllocator();
     for (const Freed& b : next)
         EXPECT_GT(residentShare(b.at, b.bytes), 0.99) << "a small photograph after a large one had its pages handed back";
