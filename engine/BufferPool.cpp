@@ -221,7 +221,7 @@ void LmvBufferDrop()
 // mapping of its own, fresh pages every time, until one such is freed and the threshold rises to
 // it; and a free that leaves more than twice that threshold at the heap's top hands it back. A
 // small photograph's planes and copies (a few MiB each) were fresh pages in every step of every
-// photograph: a 1 MP request took some 5,700 page faults, a quarter of its processor time. Fixed,
+// photograph: a 1 MP request took some 5,600 page faults, a tenth of its processor time. Fixed,
 // every block below the pool's size is the heap's and every larger one a mapping of its own, as
 // the pool's are (the heap then holds no frame of a large photograph between its steps).
 void LmvTuneAllocator()
@@ -239,10 +239,10 @@ void LmvTuneAllocator()
 // The one arena's free pages stay resident after a photograph: its steps take and free small
 // blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
 // allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
-// What a small photograph (one said so, whose blocks all stayed below the pool's) leaves free, up to the
-// heap's own trim threshold, is what the next one takes again: kept, those pages cost the next
-// photograph no fault and no clearing. After a larger one they would only add to the peak of the
-// next, whose frames come from the pool.
+// What a small photograph leaves free (its save said so, and none of its blocks was the pool's),
+// up to the heap's own trim threshold, is what the next one takes again: kept, those pages cost
+// the next photograph no fault and no clearing. After a larger one they would only add to the
+// peak of the next, whose frames come from the pool.
 void LmvKeepHeapForNext() { keepHeap().store(true); }
 
 void LmvTrimAllocator()
