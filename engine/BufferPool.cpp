@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -36,6 +37,11 @@ constexpr size_t kPage = lmv::kHugePage;
 // of them uses, and a batch of one size keeps all its pages.
 constexpr size_t kKeptLargest = 2;
 
+// The C library's heap: blocks below kHeapMappedFrom come from it, and up to kHeapKeptFree of its
+// free memory stays resident (at its top, and between small photographs).
+constexpr size_t kHeapMappedFrom = lmv::kMappedBlockFrom;
+constexpr size_t kHeapKeptFree = size_t(64) << 20;
+
 struct Piece {
     char* at;
     size_t length;  // whole huge pages
@@ -48,6 +54,7 @@ struct Pool {
     size_t keptBytes = 0;
     size_t current = 0;   // the largest block handed out since every block was last back
     size_t previous = 0;  // the same of the run before (0: none)
+    bool sinceTrim = false;  // a block handed out since the heap was last trimmed
 };
 
 // Marks a block of `capacity` handed out, a new run starting when none was out.
@@ -59,6 +66,7 @@ void handOut(Pool& p, void* block, size_t capacity)
     }
     p.sizes[block] = capacity;
     p.current = std::max(p.current, capacity);
+    p.sinceTrim = true;
 }
 
 // What may stay kept now.
@@ -72,6 +80,12 @@ Pool& pool()
 {
     static Pool* p = new Pool;  // never destroyed: workers may give blocks back at exit
     return *p;
+}
+
+std::atomic<bool>& keepHeap()
+{
+    static std::atomic<bool> keep{false};
+    return keep;
 }
 
 // Moves `length` bytes of kept pages from `from` to `to` (both huge-page aligned): the kernel
@@ -203,20 +217,46 @@ void LmvBufferDrop()
 // a session held some 80 MiB more at its peak than a photograph needs. One arena for all threads
 // reuses what any of them freed; the frame-sized blocks come from the pool, the engine's threads
 // allocate little else. It holds for the arenas made after it.
+// The allocator's own thresholds move with what it sees: a block above the mapping threshold is a
+// mapping of its own, fresh pages every time, until one such is freed and the threshold rises to
+// it; and a free that leaves more than twice that threshold at the heap's top hands it back. A
+// small photograph's planes and copies (a few MiB each) were fresh pages in every step of every
+// photograph: a 1 MP request took some 5,600 page faults, a tenth of its processor time. Fixed,
+// every block below the pool's size is the heap's and every larger one a mapping of its own, as
+// the pool's are (the heap then holds no frame of a large photograph between its steps).
 void LmvTuneAllocator()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+    std::call_once(once, [] {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_MMAP_THRESHOLD, int(kHeapMappedFrom));
+        mallopt(M_TRIM_THRESHOLD, int(kHeapKeptFree));
+    });
 #endif
 }
 
 // The one arena's free pages stay resident after a photograph: its steps take and free small
 // blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
 // allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
+// What a small photograph leaves free (its save said so, and none of its blocks was the pool's),
+// up to the heap's own trim threshold, is what the next one takes again: kept, those pages cost
+// the next photograph no fault and no clearing. After a larger one they would only add to the
+// peak of the next, whose frames come from the pool.
+void LmvKeepHeapForNext() { keepHeap().store(true); }
+
 void LmvTrimAllocator()
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    const bool keep = keepHeap().exchange(false);
+    bool large;
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> guard(p.lock);
+        large = p.sinceTrim;
+        p.sinceTrim = false;
+    }
+    if (!keep || large || mallinfo2().fordblks > kHeapKeptFree)
+        malloc_trim(0);
 #endif
 }

@@ -23,10 +23,16 @@ LMV_BUFFER_POOL_API void LmvBufferGive(void* block, size_t bytes);
 LMV_BUFFER_POOL_API void LmvBufferDrop();
 
 // Tunes the C library's allocator of the process for frame-sized work, once (later calls do
-// nothing): the threads made after it share one arena, so that what one frees another takes.
+// nothing): the threads made after it share one arena, so that what one frees another takes;
+// blocks below 8 MiB come from its heap, whose top is handed back from 64 MiB free on.
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
 
+// The photograph being worked on is a small one (its frame below the pool's blocks): the next
+// LmvTrimAllocator keeps the heap's free pages for the photograph after it.
+LMV_BUFFER_POOL_API void LmvKeepHeapForNext();
+
 // Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its
-// own). Between photographs: what the steps of one freed stays resident otherwise, held in place
-// by the few small blocks still in use among it.
+// own), unless LmvKeepHeapForNext was called since the last call, no block of this pool was handed
+// out since then and the heap holds at most 64 MiB free. Between photographs: what the steps of one freed stays resident otherwise, held in place
+// by the few small blocks still in use among it; a small photograph's is kept for the next one.
 LMV_BUFFER_POOL_API void LmvTrimAllocator();

@@ -9,6 +9,7 @@
 #include "FileTypes.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "lmv/HugeBlocks.h"
 #include "lmv/Words.h"
 #include "MissingDataFile.h"
 #include "ParametersLVStack.h"
@@ -717,6 +718,10 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
     PreparedOutputSpace prepared;
     LmvBitmap output;
     int failed = decode(job, crop, fixOrientation, rawLibHandle, rawParams, loaded);
+    // A frame below the pool's blocks: what its steps free is what the next photograph of a
+    // session takes again, kept by the trim after it.
+    if (!failed && size_t(job.bitmap.width) * size_t(job.bitmap.height) * 4 < lmv::kMappedBlockFrom)
+        LmvKeepHeapForNext();
     if (!failed)
         failed = toWorkingSpace(job);
     if (!failed)
