@@ -370,8 +370,9 @@ TEST_F(RegionAlpha, OnlyATileTheDiscReachesHoldsItsAlpha)
         AlphaProbe* filter = nullptr;
         probe(layer, ps, filter);
         EXPECT_EQ(!filter->alpha.empty(), c.reaches);
-        if (c.reaches && !filter->alpha.empty())
+        if (c.reaches && !filter->alpha.empty()) {
             EXPECT_GT(filter->at(0, 0), 0);
+        }
     }
 }
 

@@ -272,9 +272,10 @@ TEST_F(SettingsXmp, WholeNumbersAreHeldToTheirRangeAndSaySo)
         EXPECT_EQ(value, c.value);
         const bool held = c.found && QString::number(c.value) != QLatin1String(c.stored);
         EXPECT_EQ(g_said.size(), held ? 1 : 0) << g_said.join(QLatin1Char('|')).toStdString();
-        if (held && !g_said.isEmpty())
+        if (held && !g_said.isEmpty()) {
             EXPECT_TRUE(g_said.first().contains(QStringLiteral("\"%1\" is read as %2").arg(c.stored).arg(c.value)))
                 << g_said.first().toStdString();
+        }
     }
     qInstallMessageHandler(before);
 }
