@@ -927,8 +927,9 @@ ShapeRender renderShape(ProcessingSettings& ps, QSize size, bool turn, AssetPtr<
     r.filter = new AlphaProbe;
     TileSize::s_width = TileSize::s_height = 256;
     auto* pipe = keptPipe();
-    static std::vector<Plane3*> s_planes; // the source reads its plane while tiles live
-    s_planes.push_back(new Plane3(gradient(size.width(), size.height())));
+    // The source reads its plane while tiles live: the planes stay until the program ends.
+    static std::vector<std::unique_ptr<Plane3>> s_planes;
+    s_planes.push_back(std::make_unique<Plane3>(gradient(size.width(), size.height())));
     pipe->addFilter(new PlaneSource(*s_planes.back()), ImagePipeline::Last);
     if (turn)
         pipe->addFilter(new QuarterTurn, ImagePipeline::Last);
