@@ -5,6 +5,8 @@
 #include "Metadata/ExifList.h"
 #include "Options/OptionServices.h"
 
+#include <cmath>
+
 namespace {
 
 bool isBlank(const QString& text)
@@ -114,9 +116,14 @@ bool BaseOptionList::writeStdXmpTag(TXMPMeta<XQString>& meta, const char* name, 
             text = QString::number(getInt(option));
         }
         break;
-    case OptionTable::DoubleType:
-        text = QString::number(static_cast<long long>(getDouble(option)));
+    case OptionTable::DoubleType: {
+        // An infinite or vast value (a shutter of -log2(0) from a file) has no integer part to
+        // write: it is no number, not the garbage its conversion would give.
+        const double value = getDouble(option);
+        if (std::isfinite(value) && std::fabs(value) < 9.2e18)
+            text = QString::number(static_cast<long long>(value));
         break;
+    }
     case OptionTable::BoolType:
         text = getBool(option) ? QStringLiteral("True") : QStringLiteral("False");
         break;

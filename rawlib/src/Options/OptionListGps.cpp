@@ -200,17 +200,19 @@ void OptionList::readGPSFromXMP(TXMPMeta<XQString>& meta, bool unused)
                 setString(OptionId::kGPSAltitude, kspOptionOwner, altitude, false);
             }
         }
+        // A coordinate that is no position is not stored, so the one the list held stays.
         for (const char* name : {"GPSLatitude", "GPSLongitude"}) {
-            readXmpStringTag(meta, name, nullptr);
             const QString option = QString::fromLatin1(name);
-            if (!contains(option, kspOptionOwner))
+            XQString value;
+            if (!readXmpTag(meta, getDescription(option), value))
                 continue;
-            const QString text = getString(option);
+            const QString text = value.value();
             if (!isPosition(text)) {
                 qDebug().noquote() << QStringLiteral("OptionList::readGPSFromXMP() %1 \"%2\" is no position: left out")
                                           .arg(option, text);
-                clear(option, kspOptionOwner);
+                continue;
             }
+            setString(option, kspOptionOwner, text);
         }
     } catch (const XMP_Error& error) {
         qDebug() << "OptionList::readGPSFromXMP() XMP Error: " << error.GetID() << ", " << error.GetErrMsg();

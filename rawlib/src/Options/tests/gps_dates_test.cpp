@@ -233,8 +233,8 @@ TEST_F(GpsDates, GpsBlockRoundTrip)
     EXPECT_FALSE(empty.GetProperty(kExif, "GPSStatus", &value, nullptr));
 }
 
-// A sidecar's coordinate that the EXIF form refuses is no position: it is not read into the list,
-// and one the list holds is not written into a photograph's packet; the other coordinate stays.
+// A sidecar's coordinate that the EXIF form refuses is no position: it is not read into the list
+// (which keeps the one it held), and one the list holds is not written into a photograph's packet; the other coordinate stays.
 TEST_F(GpsDates, ACoordinateTheExifFormRefusesIsNeitherReadNorWritten)
 {
     for (const char* bad : {"2147483648,0N", "91,61.5N", "1e30/1", "inf", "nan,0N"}) {
@@ -247,6 +247,11 @@ TEST_F(GpsDates, ACoordinateTheExifFormRefusesIsNeitherReadNorWritten)
         read.readGPSFromXMP(sidecar, false);
         EXPECT_FALSE(read.contains("GPSLatitude", 0));
         EXPECT_EQ(QString(read.getString("GPSLongitude")), QString("0,7,39W"));
+        // The position the list held before the sidecar was read is kept.
+        OptionList known(true);
+        known.setString("GPSLatitude", 0, "51,30.25N");
+        known.readGPSFromXMP(sidecar, false);
+        EXPECT_EQ(QString(known.getString("GPSLatitude")), QString("51,30.25N"));
 
         OptionList held(true);
         held.setString("GPSLatitude", 0, bad);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -58,6 +60,17 @@ TEST_F(StandardValues, WriteStandardFormByType)
     EXPECT_EQ(property(kXap, "Label"), "Red");
     EXPECT_EQ(property(kExif, "ExposureBiasValue"), "-2");
     EXPECT_EQ(property(kExif, "Sharpness"), "True");
+
+    // A value without an integer part to write is not written, and the earlier one stays.
+    for (double none : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e19}) {
+        SCOPED_TRACE(none);
+        list.setDouble("exposureval", 0, none);
+        EXPECT_FALSE(list.writeStdXmpTag(meta, "exposureval", "exif:ExposureBiasValue"));
+        EXPECT_EQ(property(kExif, "ExposureBiasValue"), "-2");
+    }
+    list.setDouble("exposureval", 0, 9.1e18);
+    EXPECT_TRUE(list.writeStdXmpTag(meta, "exposureval", "exif:ExposureBiasValue"));
+    EXPECT_EQ(property(kExif, "ExposureBiasValue"), "9100000000000000000");
 
     list.setInt("label", 0, 0); // no colour: nothing to write
     EXPECT_FALSE(list.writeStdXmpTag(meta, "label", "xap:Nothing"));
