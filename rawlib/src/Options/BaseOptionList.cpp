@@ -390,6 +390,11 @@ bool BaseOptionList::setVariableBytes(int index, const char* bytes, int length, 
         const char* oldBytes = nullptr;
         hasOld = record(index, oldBytes, oldLength);
         oldOffset = slotOf(index);
+        // An option added without a value may point at another option's record; that record
+        // is not this option's to overwrite or drop.
+        for (int i = 0; hasOld && i < t->count(); ++i)
+            if (i != index && present(i) && isVariableType(t->definition(i)->type) && slotOf(i) == oldOffset)
+                hasOld = false;
     } else {
         setPresent(index, true);
     }

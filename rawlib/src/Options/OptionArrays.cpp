@@ -19,6 +19,13 @@ uint16_t parseDimension(const QString& field, bool* valid = nullptr)
     return ok ? uint16_t(n & 0xFFFF) : 0;
 }
 
+// A text holds its elements itself, so dimensions asking for more than its fields are refused
+// before anything is allocated: "40000,40000" would otherwise ask for gigabytes.
+bool textHoldsElements(const QStringList& fields, uint16_t rows, uint16_t columns)
+{
+    return qint64(rows) * columns <= qMax(0, fields.size() - 2);
+}
+
 // Text form shared by both classes: "rows,columns" and then every element.
 template <class Array, class Format>
 QString arrayText(const Array& array, Format format)
@@ -63,8 +70,14 @@ void int2Array::setString(QString text, bool& ok)
         return;
     }
     const QStringList fields = text.split(QLatin1Char(','));
-    uint16_t rows = parseDimension(fields.value(0), &ok);
+    bool valid = false;
+    uint16_t rows = parseDimension(fields.value(0), &valid);
     uint16_t columns = fields.size() > 1 ? parseDimension(fields.at(1)) : 0;
+    if (!textHoldsElements(fields, rows, columns)) {
+        ok = false;
+        return;
+    }
+    ok = valid;
     resize(rows, columns);
     unsigned short* elements = data();
     for (int i = 0; elements && i < size() && i + 2 < fields.size(); ++i)
@@ -80,6 +93,10 @@ void float2Array::setString(QString text, bool& ok)
     const QStringList fields = text.split(QLatin1Char(','));
     uint16_t rows = parseDimension(fields.value(0));
     uint16_t columns = fields.size() > 1 ? parseDimension(fields.at(1)) : 0;
+    if (!textHoldsElements(fields, rows, columns)) {
+        ok = false;
+        return;
+    }
     resize(rows, columns);
     double* elements = data();
     for (int i = 0; elements && i < size() && i + 2 < fields.size(); ++i)

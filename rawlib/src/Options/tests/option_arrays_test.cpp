@@ -66,6 +66,32 @@ TEST(OptionArrays, RealTextFormUsesSixSignificantDigits)
     EXPECT_TRUE(ok);
 }
 
+TEST(OptionArrays, TextAskingForMoreElementsThanItHoldsIsRefused)
+{
+    // Dimensions come from outside text (sidecars, settings rows); the block they ask for must
+    // be held by the text, or a short text could demand gigabytes.
+    for (const char* text : {"2,2,1,2,3", "300,300,1", "1,2", "-1,-1,4"}) {
+        SCOPED_TRACE(text);
+        int2Array i = intArray("1,1,9");
+        bool ok = true;
+        i.setString(text, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(i.toString(), "1,1,9");
+
+        float2Array f = floatArray("1,1,0.5");
+        ok = true;
+        f.setString(text, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(f.toString(), "1,1,0.5");
+    }
+    // Just enough fields, and an empty trailing field, are still elements.
+    bool ok = false;
+    int2Array exact;
+    exact.setString("2,1,4,", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(exact.toString(), "2,1,4,0");
+}
+
 TEST(OptionArrays, CopiesAndSelfAssignment)
 {
     int2Array a = intArray("2,3,1,2,3,4,5,6");

@@ -106,6 +106,27 @@ TEST_F(OptionListTest, TextsAndVariantsSurviveGrowthAndCompaction)
     EXPECT_EQ(QString(list.getString("rights")), "r2");
 }
 
+TEST_F(OptionListTest, CompactWriteOfAnAddedTextKeepsTheRecordItSharedByChance)
+{
+    // An added text that was never written points at whatever record lies at its slot; packing
+    // it in must not take that record from the option that owns it.
+    for (const char* title : {"xy", "xyz"}) { // a record of another length, and of the same
+        SCOPED_TRACE(title);
+        OptionList list(true);
+        EXPECT_TRUE(list.setAutoCompact(true));
+        list.setString("note", 0, "abc");
+        list.setString("rights", 0, "r");
+        EXPECT_TRUE(list.add(list.idFromName("title", 0), 0));
+        list.setString("title", 0, title);
+        EXPECT_EQ(QString(list.getString("note")), "abc");
+        EXPECT_EQ(QString(list.getString("rights")), "r");
+        EXPECT_EQ(QString(list.getString("title")), title);
+        list.setString("note", 0, "a longer note");
+        EXPECT_EQ(QString(list.getString("title")), title);
+        EXPECT_EQ(QString(list.getString("rights")), "r");
+    }
+}
+
 TEST_F(OptionListTest, CopiesAreIndependent)
 {
     OptionList a(true);
