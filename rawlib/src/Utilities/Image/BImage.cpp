@@ -211,6 +211,18 @@ bool BImage::copy(BImage* src)
 {
     if (!src || !data8 || !src->data8)
         return false;
+    if (stripeCount >= 2 || src->stripeCount >= 2) {
+        // Each stripe has its own border rows and planes: the padded area is not one block of
+        // the image's rows, so striped images are copied stripe by stripe, like for like.
+        if (stripeCount != src->stripeCount || stripeRows != src->stripeRows || width != src->width) {
+            qDebug("BImage::copy(): unsupported conversion");
+            return false;
+        }
+        bool ok = true;
+        for (int i = 0; i < stripeCount && ok; ++i)
+            ok = stripes[i]->copy(src->stripes[i]);
+        return ok;
+    }
     const int SW = src->paddedWidth(), SH = src->paddedHeight();
     const int DW = paddedWidth(), DH = paddedHeight();
     if (SW == DW && SH == DH && src->numChannels == numChannels) {

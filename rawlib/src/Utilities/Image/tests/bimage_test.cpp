@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <tiffio.h>
 
@@ -558,4 +559,29 @@ TEST(BImage, CopyIntoSmallerPadKeepsOriginInEveryLayout)
     EXPECT_EQ(std::memcmp(other.data8, keptOther->data8, size_t(other.totalBytes)), 0);
     delete keptDst;
     delete keptOther;
+}
+
+TEST(BImage, StripedImagesCopyEveryStripe)
+{
+    auto value = [](int x, int y, int c) { return uint16_t(1 + x + 10 * y + 100 * c); };
+    for (bool pl : {true, false}) {
+        SCOPED_TRACE(pl ? "planar" : "interleaved");
+        BImage src(3, 5, 10, 3, 2, pl, 2);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    reinterpret_cast<uint16_t*>(src.rowTable[y])[x * src.nextPixel16 + c * src.planeWords()] = value(x, y, c);
+        std::unique_ptr<BImage> copy(BImage::createCopy(&src));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(reinterpret_cast<uint16_t*>(copy->rowTable[y])[x * copy->nextPixel16 + c * copy->planeWords()],
+                              value(x, y, c))
+                        << x << "," << y << " channel " << c;
+        // Another stripe layout is not a copy of the rows: refused, the destination kept.
+        BImage whole(1, 5, 10, 3, 2, pl, 2);
+        whole.clear(7, 7, 7);
+        EXPECT_FALSE(whole.copy(&src));
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(whole.rowTable[9])[0], 7);
+    }
 }
