@@ -479,7 +479,9 @@ bool BTiledImageAsset::associateTile(BaseTileAsset* const& tile)
         return false;
     QList<BaseTileAsset*> covering = source->tilesIn(sr);
     if (covering.size() == 1) {
-        tile->setSrcTileAsset(index >= 0 ? source->tileAt(index) : nullptr);
+        // The one source tile under the whole rectangle feeds every tile, wherever it lies in
+        // the source's grid (a crop of one tile, enlarged, spans many tiles here).
+        tile->setSrcTileAsset(index >= 0 ? covering.first() : nullptr);
         return true;
     }
     const float sx = float(sr.right() + 1 - sr.left()) / float(width);
