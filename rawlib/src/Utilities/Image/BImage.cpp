@@ -211,6 +211,18 @@ bool BImage::copy(BImage* src)
 {
     if (!src || !data8 || !src->data8)
         return false;
+    if (stripeCount >= 2 || src->stripeCount >= 2) {
+        // Each stripe has its own border rows and planes: the padded area is not one block of
+        // the image's rows, so striped images are copied stripe by stripe, like for like.
+        if (stripeCount != src->stripeCount || stripeRows != src->stripeRows || width != src->width) {
+            qDebug("BImage::copy(): unsupported conversion");
+            return false;
+        }
+        bool ok = true;
+        for (int i = 0; i < stripeCount && ok; ++i)
+            ok = stripes[i]->copy(src->stripes[i]);
+        return ok;
+    }
     const int SW = src->paddedWidth(), SH = src->paddedHeight();
     const int DW = paddedWidth(), DH = paddedHeight();
     if (SW == DW && SH == DH && src->numChannels == numChannels) {
@@ -271,14 +283,21 @@ bool BImage::copy(BImage* src)
         return true;
     }
     if (DW <= SW && DH <= SH && src->numChannels == numChannels) {
+        // Rows are cut by the images' own sample size and layout: taken as 16-bit planar, an
+        // 8-bit or interleaved pair would write past the pixels into the row table.
+        if (src->bytesPerChannel != bytesPerChannel || src->planar != planar) {
+            qDebug("BImage::copy(): unsupported conversion");
+            return false;
+        }
         const int dy = src->padLines - padLines;
-        const int dx = (src->padWidth - padWidth) * src->nextPixel16;
-        for (int c = 0; c < numChannels; ++c)
+        const size_t pixelBytes = size_t(nextPixel) * bytesPerChannel;
+        const size_t dx = size_t(src->padWidth - padWidth) * pixelBytes;
+        const int planes = planar ? numChannels : 1;
+        for (int c = 0; c < planes; ++c)
             for (int y = 0; y < DH; ++y) {
-                const uint16_t* s = reinterpret_cast<const uint16_t*>(src->data8 + size_t(y + dy) * src->rowBytes) +
-                                    c * (src->planeBytes / 2) + dx;
-                uint16_t* d = reinterpret_cast<uint16_t*>(data8 + size_t(y) * rowBytes) + c * (planeBytes / 2);
-                std::memcpy(d, s, size_t(DW) * 2);
+                const uint8_t* s = src->data8 + size_t(y + dy) * src->rowBytes + size_t(c) * src->planeBytes + dx;
+                uint8_t* d = data8 + size_t(y) * rowBytes + size_t(c) * planeBytes;
+                std::memcpy(d, s, size_t(DW) * pixelBytes);
             }
         return true;
     }

@@ -215,10 +215,13 @@ bool BImageTileAsset::scale(QRect& rect, BInterpMethod method, bool padded)
     const float sx = float(rect.right() + 1 - rect.left()) / float(padded ? w + 2 * pad : w);
     const float sy = float(rect.bottom() + 1 - rect.top()) / float(padded ? h + 2 * pad : h);
     BImage* img = image();
-    if (sx == 1.0f && sy == 1.0f) {
-        auto* first = dynamic_cast<BImageTileAsset*>(srcTiles.first());
-        return first && img->copy(first->image());
-    }
+    // At full scale the first source tile's image serves as it is only where the rectangle starts
+    // on that tile's own padded area; a shifted crop is sampled like any other scale.
+    auto* first = dynamic_cast<BImageTileAsset*>(srcTiles.first());
+    const int inset = padded ? pad : 0;
+    if (sx == 1.0f && sy == 1.0f && first && rect.left() == int(first->tileX) - inset &&
+        rect.top() == int(first->tileY) - inset)
+        return img->copy(first->image());
     if (method != BInterpNearest) {
         qDebug("Unsupported scaling method");
         return false;
@@ -476,7 +479,9 @@ bool BTiledImageAsset::associateTile(BaseTileAsset* const& tile)
         return false;
     QList<BaseTileAsset*> covering = source->tilesIn(sr);
     if (covering.size() == 1) {
-        tile->setSrcTileAsset(index >= 0 ? source->tileAt(index) : nullptr);
+        // The one source tile under the whole rectangle feeds every tile, wherever it lies in
+        // the source's grid (a crop of one tile, enlarged, spans many tiles here).
+        tile->setSrcTileAsset(index >= 0 ? covering.first() : nullptr);
         return true;
     }
     const float sx = float(sr.right() + 1 - sr.left()) / float(width);
@@ -581,8 +586,9 @@ TMReturnStatus BTiledImageAsset::runTile(BaseTileAsset* const& tileIn)
     const float rx = float(sr.right() + 1 - sr.left()) / float(width);
     const float ry = float(sr.bottom() + 1 - sr.top()) / float(height);
     auto* firstImageTile = dynamic_cast<BImageTileAsset*>(first);
-    if (rx == 1.0f && ry == 1.0f && srcTiles.size() == 1 && first->tileX == tile->tileX && first->tileY == tile->tileY &&
-        firstImageTile) {
+    // Copied whole only when the source tile holds exactly this tile's pixels, the crop's offset included.
+    if (rx == 1.0f && ry == 1.0f && srcTiles.size() == 1 && int(first->tileX) == int(tile->tileX) + sr.left() &&
+        int(first->tileY) == int(tile->tileY) + sr.top() && firstImageTile) {
         img->copy(firstImageTile->image());
     } else {
         const int p = pad;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <tiffio.h>
 
@@ -524,5 +525,63 @@ TEST(BImageJpeg, DamagedDataIsRefusedNotMadeUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BImage::loadJpegMemory(c.bytes.data(), int(c.bytes.size()), 8, 0, 1, true, nullptr), nullptr);
+    }
+}
+
+TEST(BImage, CopyIntoSmallerPadKeepsOriginInEveryLayout)
+{
+    struct Case { int bytes; bool planar; };
+    for (Case k : {Case{1, true}, Case{1, false}, Case{2, true}, Case{2, false}}) {
+        SCOPED_TRACE(testing::Message() << k.bytes << " bytes, planar " << k.planar);
+        BImage src(1, 100, 3, 3, k.bytes, k.planar, 4), dst(1, 100, 3, 3, k.bytes, k.planar, 2);
+        fill(src, 5);
+        ASSERT_TRUE(dst.copy(&src));
+        uint64_t guard;
+        std::memcpy(&guard, reinterpret_cast<const uint8_t*>(dst.rowTable) - 8, 8);
+        EXPECT_EQ(guard, BImage::kGuard) << "the copy ran past the pixels";
+        for (int y = 0; y < dst.height; ++y)
+            ASSERT_EQ(dst.rowTable[y], dst.origin + size_t(y) * dst.rowBytes) << "row table overwritten";
+        for (int y = -2; y < 5; ++y)
+            for (int x = -2; x < 102; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(px(dst, x, y, c), px(src, x, y, c)) << x << "," << y << " channel " << c;
+    }
+    // Another depth or layout at another size is not converted, and the destination is kept.
+    BImage src(1, 100, 3, 3, 2, true, 4), dst(1, 100, 3, 3, 1, true, 2), other(1, 100, 3, 3, 2, false, 2);
+    fill(src, 5);
+    fill(dst, 9);
+    fill(other, 9);
+    BImage* keptDst = BImage::createCopy(&dst);
+    BImage* keptOther = BImage::createCopy(&other);
+    EXPECT_FALSE(dst.copy(&src));
+    EXPECT_FALSE(other.copy(&src));
+    EXPECT_EQ(std::memcmp(dst.data8, keptDst->data8, size_t(dst.totalBytes)), 0);
+    EXPECT_EQ(std::memcmp(other.data8, keptOther->data8, size_t(other.totalBytes)), 0);
+    delete keptDst;
+    delete keptOther;
+}
+
+TEST(BImage, StripedImagesCopyEveryStripe)
+{
+    auto value = [](int x, int y, int c) { return uint16_t(1 + x + 10 * y + 100 * c); };
+    for (bool pl : {true, false}) {
+        SCOPED_TRACE(pl ? "planar" : "interleaved");
+        BImage src(3, 5, 10, 3, 2, pl, 2);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    reinterpret_cast<uint16_t*>(src.rowTable[y])[x * src.nextPixel16 + c * src.planeWords()] = value(x, y, c);
+        std::unique_ptr<BImage> copy(BImage::createCopy(&src));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(reinterpret_cast<uint16_t*>(copy->rowTable[y])[x * copy->nextPixel16 + c * copy->planeWords()],
+                              value(x, y, c))
+                        << x << "," << y << " channel " << c;
+        // Another stripe layout is not a copy of the rows: refused, the destination kept.
+        BImage whole(1, 5, 10, 3, 2, pl, 2);
+        whole.clear(7, 7, 7);
+        EXPECT_FALSE(whole.copy(&src));
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(whole.rowTable[9])[0], 7);
     }
 }

@@ -245,3 +245,45 @@ TEST_F(TiledImages, RadialWarpIdentityAndRotation)
     tile->radialWarp(far, 1.0f, 0.0f);
     EXPECT_EQ(at(b, 0, 0, 0), 4096);
 }
+
+TEST_F(TiledImages, OneToOneCropIsShiftedNotCopied)
+{
+    AssetPtr<PatternImage> src(new PatternImage());
+    src->newImage(600, 300, 3, 2, true, 256, 4);
+    AssetPtr<DerivedImage> dst(new DerivedImage());
+    dst->setSourceImage(ImageAssetPtr(src.get()));
+    dst->setSourceRect(QRect(QPoint(100, 50), QPoint(399, 249))); // 300 x 200 at full scale
+    ASSERT_TRUE(dst->newImage(300, 200, 3, 2, true, 256, 4));
+    for (int i : {0, 1}) {
+        auto* tile = static_cast<BImageTileAsset*>(dst->tileAt(i));
+        AutoUser u;
+        ASSERT_EQ(tile->waitBlock(u), 0) << "tile " << i;
+        BImage* b = tile->image();
+        for (int y = -4; y < tile->height + 4; y += 3)
+            for (int x = -4; x < tile->width + 4; x += 5)
+                ASSERT_EQ(at(b, x, y, 2), pattern(100 + tile->tileX + x, 50 + y, 2)) << "tile " << i << " at " << x << "," << y;
+    }
+}
+
+TEST_F(TiledImages, EnlargedCropOfOneSourceTileWaitsForThatTile)
+{
+    AssetPtr<PatternImage> src(new PatternImage());
+    src->newImage(600, 300, 3, 2, true, 256, 4);
+    AssetPtr<DerivedImage> dst(new DerivedImage());
+    dst->setSourceImage(ImageAssetPtr(src.get()));
+    dst->setSourceRect(QRect(QPoint(0, 0), QPoint(99, 49))); // inside source tile 0, enlarged six times
+    ASSERT_TRUE(dst->newImage(600, 300, 3, 2, true, 256, 4));
+    auto* tile = static_cast<BImageTileAsset*>(dst->tileAt(1));
+    ASSERT_EQ(tile->sourceTiles().size(), 1);
+    EXPECT_EQ(tile->sourceTiles()[0], src->tileAt(0)) << "the only source tile under the crop";
+    AutoUser u;
+    ASSERT_EQ(tile->waitBlock(u), 0);
+    BImage* b = tile->image();
+    for (int y = 0; y < 256; y += 17)
+        for (int x = 0; x < 256; x += 13) {
+            if ((256 + x) % 6 == 0 || (y + 4) % 6 == 0)
+                continue; // whole steps sit on the rounding of the float ratio
+            // The padded rectangle starts at trunc(-4 / 6) = 0 above and at 42 on the left.
+            ASSERT_EQ(at(b, x, y, 0), pattern((256 + x) / 6, (y + 4) / 6, 0)) << x << "," << y;
+        }
+}
