@@ -284,6 +284,18 @@ Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, 
     return RegionMaskUtilities::createMaskForImage(outRect, img);
 }
 
+// The two-colour image a shape's source alpha is drawn into (black outside, white inside).
+static QImage blankSourceAlphaImg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorCount(2);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    return image;
+}
+
 QImage CShapeRegion::createSourceAlphaImg()
 {
     buildShape();
@@ -291,12 +303,9 @@ QImage CShapeRegion::createSourceAlphaImg()
     if (!p || p->isEmpty())
         return QImage();
     const QRectF r = boundingRect();
-    QImage image(qRound(r.width()), qRound(r.height()), QImage::Format_Mono);
+    QImage image = blankSourceAlphaImg(qRound(r.width()), qRound(r.height()));
     if (image.isNull())
         return image;
-    image.setColorCount(2);
-    image.setColor(0, qRgb(0, 0, 0));
-    image.setColor(1, qRgb(255, 255, 255));
     const double f = 1.5 * m_featherRadius;
     const QRectF pb = p->boundingRect();
     RegionMaskUtilities::paintShapeMaskOnImage(image, *p, QPointF(f - pb.x(), f - pb.y()), 0.5 * m_featherRadius);
@@ -311,12 +320,9 @@ QImage CShapeRegion::createSourceAlphaImg(const QRect& part, int reduction)
         return QImage();
     const int w = int((qint64(part.width()) + reduction - 1) / reduction);
     const int h = int((qint64(part.height()) + reduction - 1) / reduction);
-    QImage image(w, h, QImage::Format_Mono);
+    QImage image = blankSourceAlphaImg(w, h);
     if (image.isNull())
         return image;
-    image.setColorCount(2);
-    image.setColor(0, qRgb(0, 0, 0));
-    image.setColor(1, qRgb(255, 255, 255));
     const double f = 1.5 * m_featherRadius;
     const QRectF pb = p->boundingRect();
     const QPointF offset(f - pb.x() - part.x(), f - pb.y() - part.y());
